@@ -1,0 +1,126 @@
+#include "platform/posix/posix_platform.h"
+
+#include "driver/platform_factory.h"
+#include "languages.h"
+#include "platform/ini_file.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace zmk {
+namespace {
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+} // namespace
+
+std::string posixPath(std::string_view windowsPath) {
+    std::string path(windowsPath);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.find('/') == std::string::npos) {
+        const char* dir = std::getenv("ZMK_WINDOWS_DIR");
+        if (dir != nullptr && *dir != 0)
+            path = std::string(dir) + "/" + path;
+    }
+    return path;
+}
+
+PosixPlatform::PosixPlatform() {
+    if (const char* answers = std::getenv("ZMK_BOX_ANSWERS")) {
+        std::stringstream list(answers);
+        std::string item;
+        while (std::getline(list, item, ','))
+            boxAnswers_.push_back(std::atoi(item.c_str()));
+    }
+}
+
+int PosixPlatform::messageBox(std::string_view text, std::string_view caption, std::uint32_t style) {
+    std::cerr << "[" << caption << "] " << text << "\n";
+    if (nextBoxAnswer_ < boxAnswers_.size())
+        return boxAnswers_[nextBoxAnswer_++];
+    return (style & 0xF) == mbYesNo ? idNo : idOk;
+}
+
+bool PosixPlatform::postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                                std::uint32_t lParam) {
+    if (window == 0)
+        return false;
+    queue_.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+bool PosixPlatform::isWindow(WindowHandle window) { return window != 0; }
+
+void PosixPlatform::beep() { std::cerr << "\a"; }
+
+std::uint32_t PosixPlatform::tickCount() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::string PosixPlatform::executableDirectory() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "./";
+    std::string full(path, static_cast<std::size_t>(n));
+    return full.substr(0, full.find_last_of('/') + 1);
+}
+
+bool PosixPlatform::writeFile(std::string_view path, std::string_view bytes, bool append) {
+    std::FILE* file = std::fopen(posixPath(path).c_str(), append ? "ab" : "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+std::optional<std::string> PosixPlatform::readIni(std::string_view path, std::string_view section,
+                                                  std::string_view key) {
+    auto content = readWholeFile(posixPath(path));
+    if (!content)
+        return std::nullopt;
+    return iniLookup(*content, section, key);
+}
+
+bool PosixPlatform::writeIni(std::string_view path, std::string_view section, std::string_view key,
+                             std::string_view value) {
+    const std::string file = posixPath(path);
+    std::string content = readWholeFile(file).value_or("");
+    return writeFile(file, iniUpdate(content, section, key, value), false);
+}
+
+char PosixPlatform::decimalSeparator() {
+    const char* sep = std::getenv("ZMK_DECIMAL_SEPARATOR");
+    return sep != nullptr && *sep != 0 ? *sep : '.';
+}
+
+std::string PosixPlatform::languageText(std::int32_t country, std::string_view key, std::string_view defaultText) {
+    const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
+    return text != nullptr ? text : "";
+}
+
+std::vector<PostedMessage> PosixPlatform::takeMessages() {
+    std::vector<PostedMessage> messages(queue_.begin(), queue_.end());
+    queue_.clear();
+    return messages;
+}
+
+std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<PosixPlatform>(); }
+
+} // namespace zmk

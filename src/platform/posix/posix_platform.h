@@ -1,0 +1,59 @@
+#pragma once
+// The POSIX stand-in for the Windows services, with the same observable rules: INI files read by the
+// Windows profile rules, a per-process message queue, a steady millisecond clock, message boxes written
+// to standard error and answered from the environment.
+//
+// Environment:
+//   ZMK_BOX_ANSWERS        comma-separated button ids (1 OK, 6 Yes, 7 No) given to the boxes in turn;
+//                          when exhausted an OK box answers 1 and a Yes/No box answers 7 (No)
+//   ZMK_DECIMAL_SEPARATOR  the system decimal separator (default '.')
+//   ZMK_WINDOWS_DIR        where an INI path without a directory is resolved (default: current dir)
+
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace zmk {
+
+struct PostedMessage {
+    WindowHandle window;
+    std::uint32_t message;
+    std::uint32_t wParam;
+    std::uint32_t lParam;
+};
+
+class PosixPlatform final : public Platform {
+public:
+    PosixPlatform();
+    int messageBox(std::string_view text, std::string_view caption, std::uint32_t style) override;
+    bool postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                     std::uint32_t lParam) override;
+    bool isWindow(WindowHandle window) override;
+    void beep() override;
+    std::uint32_t tickCount() override;
+    std::string executableDirectory() override;
+    bool writeFile(std::string_view path, std::string_view bytes, bool append) override;
+    std::optional<std::string> readIni(std::string_view path, std::string_view section,
+                                       std::string_view key) override;
+    bool writeIni(std::string_view path, std::string_view section, std::string_view key,
+                  std::string_view value) override;
+    char decimalSeparator() override;
+    std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override;
+
+    // Messages posted so far, oldest first; taking them empties the queue.
+    std::vector<PostedMessage> takeMessages();
+
+private:
+    std::deque<PostedMessage> queue_;
+    std::vector<int> boxAnswers_;
+    std::size_t nextBoxAnswer_ = 0;
+};
+
+// A Windows path as a POSIX one: backslashes become slashes; a bare file name is resolved against
+// ZMK_WINDOWS_DIR.
+std::string posixPath(std::string_view windowsPath);
+
+} // namespace zmk

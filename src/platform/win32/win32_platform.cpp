@@ -1,0 +1,90 @@
+// The real Windows services behind the platform seam.
+
+#include "driver/platform_factory.h"
+#include "languages.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zmk {
+namespace {
+
+HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
+
+class Win32Platform final : public Platform {
+public:
+    int messageBox(std::string_view text, std::string_view caption, std::uint32_t style) override {
+        return MessageBoxA(nullptr, std::string(text).c_str(), std::string(caption).c_str(), style);
+    }
+    bool postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                     std::uint32_t lParam) override {
+        return PostMessageA(toHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
+    }
+    bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != 0; }
+    void beep() override { MessageBeep(MB_OK); }
+    std::uint32_t tickCount() override { return GetTickCount(); }
+    std::string executableDirectory() override {
+        std::vector<char> path(MAX_PATH);
+        for (;;) {
+            DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            if (n == 0)
+                return {};
+            if (n < path.size()) {
+                std::string full(path.data(), n);
+                auto cut = full.find_last_of("\\/");
+                return cut == std::string::npos ? std::string() : full.substr(0, cut + 1);
+            }
+            path.resize(path.size() * 2);
+        }
+    }
+    bool writeFile(std::string_view path, std::string_view bytes, bool append) override {
+        std::FILE* file = std::fopen(std::string(path).c_str(), append ? "ab" : "wb");
+        if (file == nullptr)
+            return false;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        ok = std::fclose(file) == 0 && ok;
+        return ok;
+    }
+    std::optional<std::string> readIni(std::string_view path, std::string_view section,
+                                       std::string_view key) override {
+        // A default that no settings file holds tells a missing key from an empty one.
+        static constexpr char missing[] = "\x01\x02zmk-missing\x02\x01";
+        const std::string file(path), sec(section), k(key);
+        std::vector<char> buffer(256);
+        for (;;) {
+            DWORD n = GetPrivateProfileStringA(sec.c_str(), k.c_str(), missing, buffer.data(),
+                                               static_cast<DWORD>(buffer.size()), file.c_str());
+            if (n + 1 < buffer.size() || buffer.size() >= (1u << 20)) {
+                std::string value(buffer.data(), n);
+                if (value == missing)
+                    return std::nullopt;
+                return value;
+            }
+            buffer.resize(buffer.size() * 4);
+        }
+    }
+    bool writeIni(std::string_view path, std::string_view section, std::string_view key,
+                  std::string_view value) override {
+        return WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                          std::string(value).c_str(), std::string(path).c_str()) != 0;
+    }
+    char decimalSeparator() override {
+        char buffer[8] = {};
+        if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer) > 0 && buffer[0] != 0)
+            return buffer[0];
+        return '.';
+    }
+    std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override {
+        const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
+        return text != nullptr ? text : "";
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<Win32Platform>(); }
+
+} // namespace zmk

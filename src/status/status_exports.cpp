@@ -1,0 +1,36 @@
+// The two status exports: the axis status word after a poll, and the read-once error word.
+
+#include "driver/api.h"
+#include "driver/log.h"
+
+namespace zmk::api {
+
+inline constexpr std::uint32_t errorBits = 0x4000u | 0x20000u;
+
+bool motGetAxisStatus(DriverContext& ctx, std::uint32_t* status) {
+    DriverState& st = ctx.state;
+    cntIdleAction(ctx);
+    const std::uint32_t value = st.statusFlags;
+    if (status != nullptr)
+        *status = value;
+    if (value != st.lastReportedAxisStatus)
+        logLine(ctx, ">  mot_GetAxisStatus = " + hexText(value));
+    st.lastReportedAxisStatus = value;
+    st.moveEndHeld = false;
+    return true;
+}
+
+bool motGetErrorStatus(DriverContext& ctx, std::uint32_t* status) {
+    DriverState& st = ctx.state;
+    const std::uint32_t value = st.statusFlags;
+    if (status != nullptr)
+        *status = value;
+    if (value != st.lastReportedErrorStatus)
+        logLine(ctx, ">  mot_geterrorstatus = " + hexText(value));
+    st.statusFlags &= ~errorBits;
+    st.probeEvent = 0;
+    st.lastReportedErrorStatus = value;
+    return true;
+}
+
+} // namespace zmk::api

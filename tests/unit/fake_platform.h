@@ -1,0 +1,139 @@
+#pragma once
+// A platform that records everything the driver asks of the system and answers as the test programs it.
+// Files live in memory, keyed by their Windows path; INI access uses the same Windows-rules reader as
+// the POSIX stand-in.
+
+#include "platform/ini_file.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zmk::test {
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    std::uint32_t style;
+};
+
+struct RecordedMessage {
+    WindowHandle window;
+    std::uint32_t message;
+    std::uint32_t wParam;
+    std::uint32_t lParam;
+    bool operator==(const RecordedMessage&) const = default;
+};
+
+class FakePlatform : public Platform {
+public:
+    // Programmable answers and behaviour.
+    std::deque<int> boxAnswers;          // popped in turn; when empty OK boxes answer idOk, Yes/No idNo
+    std::function<void()> onBox;         // runs inside every box (a nested message loop re-entering)
+    std::string exeDir = "C:\\CMM\\BIN\\";
+    char separator = '.';
+    std::uint32_t ticks = 0;
+    std::uint32_t tickStep = 0;          // added after every tickCount() read
+    std::map<std::string, std::string> files;
+    std::set<std::string> readOnly;      // paths that cannot be written
+    std::set<std::string> missingDirs;   // directory prefixes that do not exist
+    std::map<std::string, std::string> languageTexts; // key -> text
+    std::set<WindowHandle> closedWindows;
+
+    // What the driver did.
+    std::vector<RecordedBox> boxes;
+    std::vector<RecordedMessage> messages;
+    int beeps = 0;
+
+    int messageBox(std::string_view text, std::string_view caption, std::uint32_t style) override {
+        boxes.push_back({std::string(text), std::string(caption), style});
+        if (onBox)
+            onBox();
+        if (!boxAnswers.empty()) {
+            int answer = boxAnswers.front();
+            boxAnswers.pop_front();
+            return answer;
+        }
+        return (style & 0xF) == mbYesNo ? idNo : idOk;
+    }
+    bool postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
+                     std::uint32_t lParam) override {
+        messages.push_back({window, message, wParam, lParam});
+        return window != 0 && !closedWindows.count(window);
+    }
+    bool isWindow(WindowHandle window) override { return window != 0 && !closedWindows.count(window); }
+    void beep() override { ++beeps; }
+    std::uint32_t tickCount() override {
+        const std::uint32_t now = ticks;
+        ticks += tickStep;
+        return now;
+    }
+    std::string executableDirectory() override { return exeDir; }
+    bool writeFile(std::string_view path, std::string_view bytes, bool append) override {
+        const std::string p(path);
+        if (!writable(p))
+            return false;
+        if (append)
+            files[p] += bytes;
+        else
+            files[p] = std::string(bytes);
+        return true;
+    }
+    std::optional<std::string> readIni(std::string_view path, std::string_view section,
+                                       std::string_view key) override {
+        auto file = files.find(std::string(path));
+        if (file == files.end())
+            return std::nullopt;
+        return iniLookup(file->second, section, key);
+    }
+    bool writeIni(std::string_view path, std::string_view section, std::string_view key,
+                  std::string_view value) override {
+        const std::string p(path);
+        if (!writable(p))
+            return false;
+        files[p] = iniUpdate(files[p], section, key, value);
+        return true;
+    }
+    char decimalSeparator() override { return separator; }
+    std::string languageText(std::int32_t, std::string_view key, std::string_view defaultText) override {
+        auto text = languageTexts.find(std::string(key));
+        return text != languageTexts.end() ? text->second : std::string(defaultText);
+    }
+
+    // The lines of a file split at CR LF (the last, empty piece after the final line end dropped).
+    std::vector<std::string> lines(const std::string& path) const {
+        std::vector<std::string> result;
+        auto file = files.find(path);
+        if (file == files.end())
+            return result;
+        const std::string& s = file->second;
+        std::size_t pos = 0;
+        while (pos < s.size()) {
+            auto end = s.find("\r\n", pos);
+            if (end == std::string::npos) {
+                result.push_back(s.substr(pos));
+                break;
+            }
+            result.push_back(s.substr(pos, end - pos));
+            pos = end + 2;
+        }
+        return result;
+    }
+
+private:
+    bool writable(const std::string& path) const {
+        if (readOnly.count(path))
+            return false;
+        for (const auto& dir : missingDirs)
+            if (path.rfind(dir, 0) == 0)
+                return false;
+        return true;
+    }
+};
+
+} // namespace zmk::test

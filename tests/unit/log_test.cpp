@@ -1,0 +1,41 @@
+#include "driver/base_directory.h"
+#include "driver/log.h"
+
+#include "fake_platform.h"
+
+#include <gtest/gtest.h>
+
+namespace zmk {
+namespace {
+
+struct BaseDirCase {
+    const char* exeDir;
+    const char* base;
+};
+
+class BaseDirectory : public ::testing::TestWithParam<BaseDirCase> {};
+
+TEST_P(BaseDirectory, FollowsTheBinRule) { EXPECT_EQ(baseDirectoryFor(GetParam().exeDir), GetParam().base); }
+
+INSTANTIATE_TEST_SUITE_P(Examples, BaseDirectory,
+                         ::testing::Values(BaseDirCase{"C:\\CMM\\BIN\\", "C:\\CMM\\"},
+                                           BaseDirCase{"C:\\CMM\\", "C:\\CMM\\"},
+                                           BaseDirCase{"C:\\BINARIES\\APP\\", "C:\\BINARIES\\"},
+                                           BaseDirCase{"c:\\cmm\\bin\\", "c:\\cmm\\"},
+                                           BaseDirCase{"/opt/cmm/bin/", "/opt/cmm/"},
+                                           BaseDirCase{"BIN\\", "BIN"}, BaseDirCase{"", ""}));
+
+TEST(LogFormat, FixedWidthForms) {
+    EXPECT_EQ(fixedText(1.5, 10, 4), "    1.5000");
+    EXPECT_EQ(fixedText(-12.34567, 10, 6), "-12.345670");
+    EXPECT_EQ(fixedText(123456789.0, 4, 1), "123456789.0");
+    EXPECT_EQ(intText(42, 5), "   42");
+    EXPECT_EQ(intText(-7), "-7");
+    EXPECT_EQ(boolText(true, 6), "  TRUE");
+    EXPECT_EQ(boolText(false, 4), "FALSE");
+    EXPECT_EQ(hexText(0x4004u), "00004004");
+    EXPECT_EQ(hexText(0xFFFF8005u), "FFFF8005");
+}
+
+} // namespace
+} // namespace zmk
