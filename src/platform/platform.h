@@ -22,6 +22,15 @@ inline constexpr std::uint32_t mbYesNo = 0x4;
 inline constexpr std::uint32_t mbIconWarning = 0x30;
 inline constexpr std::uint32_t mbTopmost = 0x40000;
 
+// A class or interface identifier, laid out like the Windows GUID.
+struct Guid {
+    std::uint32_t data1;
+    std::uint16_t data2;
+    std::uint16_t data3;
+    std::uint8_t data4[8];
+    bool operator==(const Guid&) const = default;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -52,6 +61,10 @@ public:
 
     // The decimal separator of the system's regional settings ('.' or ',').
     virtual char decimalSeparator() = 0;
+
+    // Creates a controller-server object of class clsid and asks it for interface iid (in-process or
+    // local server). Returns the HRESULT; on success *object holds one reference.
+    virtual std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) = 0;
 
     // Text lookup of the languages library: the text for key in the given country's language.
     virtual std::string languageText(std::int32_t country, std::string_view key,

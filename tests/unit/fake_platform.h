@@ -44,6 +44,8 @@ public:
     std::set<std::string> missingDirs;   // directory prefixes that do not exist
     std::map<std::string, std::string> languageTexts; // key -> text
     std::set<WindowHandle> closedWindows;
+    // Object creation; by default no class is registered.
+    std::function<std::int32_t(const Guid&, const Guid&, void**)> create;
 
     // What the driver did.
     std::vector<RecordedBox> boxes;
@@ -100,6 +102,13 @@ public:
         return true;
     }
     char decimalSeparator() override { return separator; }
+    std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override {
+        if (create)
+            return create(clsid, iid, object);
+        if (object != nullptr)
+            *object = nullptr;
+        return static_cast<std::int32_t>(0x80040154u); // REGDB_E_CLASSNOTREG
+    }
     std::string languageText(std::int32_t, std::string_view key, std::string_view defaultText) override {
         auto text = languageTexts.find(std::string(key));
         return text != languageTexts.end() ? text->second : std::string(defaultText);

@@ -115,6 +115,12 @@ std::string PosixPlatform::languageText(std::int32_t country, std::string_view k
     return text != nullptr ? text : "";
 }
 
+std::int32_t PosixPlatform::createObject(const Guid&, const Guid&, void** object) {
+    if (object != nullptr)
+        *object = nullptr;
+    return static_cast<std::int32_t>(0x80040154u); // REGDB_E_CLASSNOTREG until a server module is loaded
+}
+
 std::vector<PostedMessage> PosixPlatform::takeMessages() {
     std::vector<PostedMessage> messages(queue_.begin(), queue_.end());
     queue_.clear();

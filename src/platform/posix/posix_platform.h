@@ -41,6 +41,7 @@ public:
     bool writeIni(std::string_view path, std::string_view section, std::string_view key,
                   std::string_view value) override;
     char decimalSeparator() override;
+    std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override;
     std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override;
 
     // Messages posted so far, oldest first; taking them empties the queue.

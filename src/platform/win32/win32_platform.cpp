@@ -77,6 +77,12 @@ public:
             return buffer[0];
         return '.';
     }
+    std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override {
+        static_assert(sizeof(Guid) == sizeof(GUID));
+        // Class context 5: in-process server or local server. COM is initialised by the host.
+        return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                reinterpret_cast<const GUID&>(iid), object);
+    }
     std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override {
         const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
         return text != nullptr ? text : "";
