@@ -70,7 +70,7 @@ struct MoveLimits {
 };
 
 struct ServoConfiguration {
-    Triple proportionalGain{}; // X Y Z
+    Triple proportionalGain{};                              // X Y Z
     std::array<std::array<double, 4>, 3> filterConstants{}; // [axis][constant 1..4]
     double probeProportionalGain = 0.0;
     std::array<double, 4> probeFilterConstants{};
