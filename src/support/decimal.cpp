@@ -71,9 +71,13 @@ std::optional<double> parseDecimal(std::string_view text, char separator) {
 
 std::optional<std::int32_t> parseInteger(std::string_view text) {
     text = trimBlanks(text);
-    if (!text.empty() && text.front() == '+')
+    // from_chars takes an optional '-' only; a '+' is allowed here, but not both.
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() > 1 && !isDigit(text[1])))
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    if (text.empty())
         return std::nullopt;
     std::int32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
