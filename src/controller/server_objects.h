@@ -1,0 +1,98 @@
+#pragma once
+// Creating the UCC server's objects, checking the status of every server call, and the server's error
+// texts. A failed creation or a failing status is a failure of the call itself: it throws
+// ServerCallFailed, which aborts the operation in progress and is caught at the export boundary.
+
+#include "controller/com_ptr.h"
+#include "controller/server_classes.h"
+#include "controller/server_interfaces.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zmk {
+
+class ServerCallFailed : public std::runtime_error {
+public:
+    ServerCallFailed(HRESULT hr, const std::string& what);
+    HRESULT hresult() const { return hresult_; }
+
+private:
+    HRESULT hresult_;
+};
+
+// Throws ServerCallFailed naming `what` when hr is a failure status; success statuses (S_OK, S_FALSE) pass.
+void check(HRESULT hr, const char* what);
+
+// Creates an object of the interface's class (class context 5 on Windows) and asks it for its interface.
+// Throws ServerCallFailed when the creation fails or yields no object.
+ComPtr<IDispatch> createServerObject(Platform& platform, const ServerClass& serverClass);
+template <class I> ComPtr<I> createServerObject(Platform& platform) {
+    using Class = ServerClassOf<I>;
+    void* object = nullptr;
+    const HRESULT hr = platform.createObject(Class::clsid, Class::iid, &object);
+    auto result = ComPtr<I>::adopt(static_cast<I*>(object));
+    check(hr, Class::name);
+    if (!result)
+        throw ServerCallFailed(E_POINTER, std::string(Class::name) + " creation gave no object");
+    return result;
+}
+
+// One creation routine per class.
+ComPtr<IUccError> createError(Platform& platform);
+ComPtr<IUccLink> createLink(Platform& platform);
+ComPtr<IUccMcuAssessor> createMcuAssessor(Platform& platform);
+ComPtr<IUccConfiguration> createConfiguration(Platform& platform);
+ComPtr<IErrorCorrections> createErrorCorrections(Platform& platform);
+ComPtr<IHoming> createHoming(Platform& platform);
+ComPtr<IUccAxisPositionAndStatus> createAxisPositionAndStatus(Platform& platform);
+ComPtr<IUccHome> createHome(Platform& platform);
+ComPtr<IUccPh10Commands> createPh10Commands(Platform& platform);
+ComPtr<IUccScanningProbeCalibration> createScanningProbeCalibration(Platform& platform);
+ComPtr<IUccScanningProbeCalibrationInformation> createScanningProbeCalibrationInformation(Platform& platform);
+ComPtr<IUccCmdBlendedMove> createBlendedMove(Platform& platform);
+ComPtr<IUccCmdDisengageServoMotors> createDisengageServoMotors(Platform& platform);
+ComPtr<IUccCmdEngageServoMotors> createEngageServoMotors(Platform& platform);
+ComPtr<IUccCmdAbort> createAbort(Platform& platform);
+ComPtr<IUccCmdSetPartDatum> createSetPartDatum(Platform& platform);
+ComPtr<IUccCmdEnterPositionalTolerance> createEnterPositionalTolerance(Platform& platform);
+ComPtr<IUccCmdJoystickEnable> createJoystickEnable(Platform& platform);
+ComPtr<IUccCmdReadSystemStatus> createReadSystemStatus(Platform& platform);
+ComPtr<IUccCmdCircularMove> createCircularMove(Platform& platform);
+ComPtr<IUccCmdEnterBackoffParameters> createEnterBackoffParameters(Platform& platform);
+ComPtr<IUccCmdMcuReadStatus> createMcuReadStatus(Platform& platform);
+ComPtr<IUccCmdMcuSetMode> createMcuSetMode(Platform& platform);
+ComPtr<IUccCmdJoystickReadEnableState> createJoystickReadEnableState(Platform& platform);
+
+// A BSTR owned by this holder (freed with SysFreeString).
+class Bstr {
+public:
+    Bstr() = default;
+    // The 8-bit text widened unit by unit (each byte is its own character, 0 to 255).
+    explicit Bstr(std::string_view text);
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    Bstr(Bstr&& other) noexcept;
+    Bstr& operator=(Bstr&& other) noexcept;
+    ~Bstr() { reset(); }
+
+    BSTR get() const { return text_; }
+    // For an out parameter: frees the current text and returns the slot to receive a new one.
+    BSTR* put();
+    void reset();
+
+private:
+    BSTR text_ = nullptr;
+};
+
+// A wide text as 8-bit text: characters 0 to 255 keep their value, every other becomes '?'. Null gives "".
+std::string narrowText(BSTR text);
+
+// The server's text for an error code: creates a CoUCC_error object, looks the code up, converts the text
+// to 8-bit, frees it and releases the object.
+std::string errorText(Platform& platform, std::int32_t code);
+
+} // namespace zmk
