@@ -189,9 +189,10 @@ std::optional<std::string> iniLookup(std::string_view content, std::string_view 
     return unquote(*where.value);
 }
 
-std::string iniUpdate(std::string_view content, std::string_view section, std::string_view key,
-                      std::string_view value) {
-    const std::string text = decode(content);
+namespace {
+
+std::string updated(const std::string& text, std::string_view section, std::string_view key,
+                    std::string_view value) {
     const std::string entry = std::string(trim(key)) + "=" + std::string(value);
     const Location where = locate(text, section, key);
     if (where.keyLine)
@@ -210,6 +211,33 @@ std::string iniUpdate(std::string_view content, std::string_view section, std::s
     if (!result.empty() && result.back() != '\n' && result.back() != '\r')
         result += "\r\n";
     return result + "[" + std::string(trim(section)) + "]\r\n" + entry + "\r\n";
+}
+
+// Windows writes a section with the empty name without its header, so after any write the keys of a
+// "[]" section join the section before it. Dropping those header lines keeps the reading identical.
+std::string withoutEmptyHeaders(const std::string& text) {
+    std::string result;
+    std::size_t copied = 0;
+    for (const Line& line : splitLines(text)) {
+        const auto name = sectionName(line.text);
+        if (!name || !name->empty())
+            continue;
+        result.append(text, copied, line.begin - copied);
+        copied = line.end;
+        if (text.compare(copied, 2, "\r\n") == 0)
+            copied += 2;
+        else if (copied < text.size())
+            copied += 1;
+    }
+    result.append(text, copied, std::string::npos);
+    return result;
+}
+
+} // namespace
+
+std::string iniUpdate(std::string_view content, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    return withoutEmptyHeaders(updated(decode(content), section, key, value));
 }
 
 } // namespace zmk

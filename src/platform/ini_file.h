@@ -32,7 +32,8 @@ std::optional<std::string> iniLookup(std::string_view content, std::string_view 
 
 // The content with key in section set to value: the line of the key that iniLookup would find is
 // replaced (its line end kept), a missing key is added after the last line of the first section of that
-// name, a missing section is appended. New lines end in CR LF.
+// name, a missing section is appended. New lines end in CR LF. Like Windows, which rewrites the whole
+// file, the update drops "[]" header lines; a file with a byte-order mark is written back as single bytes.
 std::string iniUpdate(std::string_view content, std::string_view section, std::string_view key,
                       std::string_view value);
 

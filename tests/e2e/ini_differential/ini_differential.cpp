@@ -200,6 +200,57 @@ int runDifferential(const std::string& dir) {
     return differences == 0 ? 0 : 1;
 }
 
+// Each corpus file updated once through WritePrivateProfileStringA and once through zmk::iniUpdate must
+// then read the same for every query (Windows rewrites the whole file, so the bytes may differ).
+int runUpdateDifferential(const std::string& dir) {
+    struct Update {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Update updates[] = {
+        {"S", "K", "replaced"},        {"s", "b", "added"},       {"Setup", "Installed", "1"},
+        {"New Section", "Fresh", "v"}, {" S ", " A ", "trimmed"}, {"S", "Q1", "\"quoted\""},
+    };
+    int differences = 0;
+    int cases = 0;
+    int index = 0;
+    for (const CorpusFile& file : corpus()) {
+        if (file.content.compare(0, 2, "\xFF\xFE") == 0)
+            continue; // Windows keeps writing UTF-16 files as UTF-16; the portable writer writes bytes
+        for (const Update& u : updates) {
+            const std::string path = dir + "update_" + std::to_string(index++) + ".ini";
+            if (!writeBytes(path, file.content)) {
+                std::printf("cannot write %s\n", path.c_str());
+                return 1;
+            }
+            if (!WritePrivateProfileStringA(u.section, u.key, u.value, path.c_str())) {
+                std::printf("WritePrivateProfileStringA failed on %s\n", path.c_str());
+                return 1;
+            }
+            const std::string ours = zmk::iniUpdate(file.content, u.section, u.key, u.value);
+            std::vector<Query> queries = commonQueries;
+            queries.insert(queries.end(), file.queries.begin(), file.queries.end());
+            queries.push_back({u.section, u.key});
+            queries.push_back({"New Section", "Fresh"});
+            for (const Query& q : queries) {
+                ++cases;
+                const auto expected = windowsLookup(path, q.section, q.key);
+                const auto actual = zmk::iniLookup(ours, q.section, q.key);
+                if (expected != actual) {
+                    ++differences;
+                    std::printf("UPDATE DIFF %s after [%s] %s=%s: [%s] %s: windows %s, ours %s\n",
+                                file.name.c_str(), u.section, u.key, u.value, shown(q.section).c_str(),
+                                shown(q.key).c_str(), shown(expected).c_str(), shown(actual).c_str());
+                }
+            }
+            DeleteFileA(path.c_str());
+        }
+    }
+    std::printf("update differential: %d cases, %d differences\n", cases, differences);
+    return differences == 0 ? 0 : 1;
+}
+
 // The driver's INI access through the real profile services; the rest of the platform is not used.
 class ProfilePlatform final : public zmk::Platform {
 public:
@@ -340,6 +391,7 @@ int main() {
         return 1;
     }
     const int differential = runDifferential(dir);
+    const int updateDifferential = runUpdateDifferential(dir);
     runSaveRoundTrip(dir, '.');
     runSaveRoundTrip(dir, ',');
     std::printf("save round trip: %d failures\n", failures);
@@ -347,5 +399,5 @@ int main() {
     for (const CorpusFile& file : corpus())
         DeleteFileA((dir + file.name).c_str());
     RemoveDirectoryA(dir.c_str());
-    return differential == 0 && failures == 0 ? 0 : 1;
+    return differential == 0 && updateDifferential == 0 && failures == 0 ? 0 : 1;
 }
