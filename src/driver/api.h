@@ -59,8 +59,8 @@ bool motMoveXYZAbs(DriverContext& ctx, std::int32_t morePoints, std::int32_t poi
 bool motCanAddBlendMove(DriverContext& ctx);
 bool motMoveXYZRel(DriverContext& ctx, const double* vector, double speed, double accel);
 bool motMoveAxisRel(DriverContext& ctx);
-bool motMoveArcAbs(DriverContext& ctx, const double* arcAxis, double speed, double accel, const double* arcCentre,
-                   double angle);
+bool motMoveArcAbs(DriverContext& ctx, const double* arcAxis, double speed, double accel,
+                   const double* arcCentre, double angle);
 bool motMoveArcImplemented(DriverContext& ctx);
 bool motSetAxisSpeed(DriverContext& ctx, double speed);
 bool motSetAxisAccel(DriverContext& ctx, double accel);

@@ -12,7 +12,9 @@ WindowHandle cntSetMsgReciver(DriverContext& ctx, WindowHandle window) {
     return previous;
 }
 
-std::int32_t cntGetNoCoord(DriverContext&) { return 3; }
+std::int32_t cntGetNoCoord(DriverContext&) {
+    return 3;
+}
 
 std::int32_t motGetNoCoord(DriverContext& ctx) {
     logEntry(ctx, "mot_getnoofcoords");

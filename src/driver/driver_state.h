@@ -3,6 +3,8 @@
 // the export layer; everything else receives it explicitly.
 
 #include "config/settings_records.h"
+#include "controller/com_ptr.h"
+#include "controller/server_interfaces.h"
 #include "driver/operator_texts.h"
 #include "platform/platform.h"
 
@@ -68,6 +70,8 @@ struct DriverState {
     bool headMoving = false;
     bool moveEndHeld = false;
     WindowHandle headMsgWindow = 0;
+    // An idle poll is in progress (a box it shows may let the host re-enter).
+    bool pollRunning = false;
 
     std::string driverBaseDir;
     // Path the log is bound to; empty until the first start-up or data-transfer start.
@@ -112,6 +116,20 @@ struct DriverState {
     std::int32_t headLastError = 0;
     double headLastA = 0.0;
     double headLastB = 0.0;
+
+    // Long-lived controller-server objects, created by the step that first needs them.
+    ComPtr<IUccLink> linkObject;
+    ComPtr<IUccAxisPositionAndStatus> positionStatusObject;
+    ComPtr<IUccMcuAssessor> mcuAssessorObject;
+    ComPtr<IUccConfiguration> configurationObject;
+    ComPtr<IUccHome> homeObject;
+    ComPtr<IHoming> homingObject;
+    ComPtr<IUccPh10Commands> headObject;
+    ComPtr<IUccScanningProbeCalibration> calibrationObject;
+    ComPtr<IUccScanningProbeCalibrationInformation> calibrationInformationObject;
+
+    // Last values of the seven watched MCU state values, in watch order.
+    std::array<std::int32_t, 7> mcuWatchedValues{};
 
     // Scanning-probe calibration.
     std::array<double, 17> calibrationParameters{};

@@ -14,7 +14,9 @@ std::string padLeft(std::string text, int width) {
 
 } // namespace
 
-void bindLog(DriverContext& ctx) { ctx.state.driverLog = ctx.state.driverBaseDir + std::string(logFileName); }
+void bindLog(DriverContext& ctx) {
+    ctx.state.driverLog = ctx.state.driverBaseDir + std::string(logFileName);
+}
 
 void startLog(DriverContext& ctx, std::string_view firstLine) {
     bindLog(ctx);
@@ -34,7 +36,9 @@ void logLines(DriverContext& ctx, std::initializer_list<std::string_view> lines)
     ctx.platform.writeFile(ctx.state.driverLog, bytes, true);
 }
 
-void logLine(DriverContext& ctx, std::string_view line) { logLines(ctx, {line}); }
+void logLine(DriverContext& ctx, std::string_view line) {
+    logLines(ctx, {line});
+}
 
 void logEntry(DriverContext& ctx, std::string_view name) {
     std::string line = ">  ";
@@ -56,9 +60,13 @@ std::string fixedText(double value, int width, int decimals) {
     return padLeft(buffer, width);
 }
 
-std::string intText(std::int64_t value, int width) { return padLeft(std::to_string(value), width); }
+std::string intText(std::int64_t value, int width) {
+    return padLeft(std::to_string(value), width);
+}
 
-std::string boolText(bool value, int width) { return padLeft(value ? "TRUE" : "FALSE", width); }
+std::string boolText(bool value, int width) {
+    return padLeft(value ? "TRUE" : "FALSE", width);
+}
 
 std::string hexText(std::uint32_t value) {
     char buffer[16];

@@ -8,7 +8,7 @@
 namespace zmk {
 
 inline constexpr std::string_view messageCaption = "Nelm UCC Interface";
-inline constexpr std::uint32_t warningStyle = mbTopmost | mbIconWarning | mbOk;    // 0x40030
+inline constexpr std::uint32_t warningStyle = mbTopmost | mbIconWarning | mbOk;     // 0x40030
 inline constexpr std::uint32_t questionStyle = mbTopmost | mbIconWarning | mbYesNo; // 0x40034
 
 void showWarning(DriverContext& ctx, std::string_view text);

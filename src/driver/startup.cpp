@@ -1,9 +1,12 @@
 // Start-up and shut-down of the controller link.
 
 #include "config/machine_setup.h"
+#include "controller/link_commands.h"
+#include "controller/servo_commands.h"
 #include "driver/api.h"
 #include "driver/log.h"
 #include "driver/operator_messages.h"
+#include "status/status_read.h"
 
 namespace zmk::api {
 namespace {
@@ -36,11 +39,59 @@ bool cntInitHardware(DriverContext& ctx) {
         showOperatorText(ctx, OperatorText::uccNotInstalled);
         return false;
     }
+
+    bool ok = false;
+    for (;;) {
+        ok = true;
+        if (openLink(ctx) != 0) {
+            showOperatorText(ctx, OperatorText::errorLink);
+            ok = false;
+        }
+        if (ok && initStatusObjects(ctx) != 0) {
+            showOperatorText(ctx, OperatorText::errorComStatus);
+            ok = false;
+        }
+        if (ok) {
+            if (configureController(ctx) != 0) {
+                showWarning(ctx, "Reporting VAV1 initialization error");
+                st.driverInitialised = false;
+                ok = false;
+            } else {
+                showOperatorText(ctx, OperatorText::initialized);
+                st.driverInitialised = true;
+                st.controllerState = asReady;
+            }
+        }
+        if (ok ||
+            askYesNo(ctx, "Error when trying to link to VAV1 controller\rDo you want to try reinitialize UCC "
+                          "interface ?") != idYes)
+            break;
+    }
+    st.driverInitialised = ok;
+
+    if (st.driverInitialised) {
+        // The start-up read leaves the shared position and event untouched; only the status bytes count.
+        Triple position{};
+        std::uint8_t event = 0;
+        if (readControllerStatus(ctx, position, st.extendedStatus, event) == 0) {
+            if ((st.extendedStatus[3] & 0x02u) == 0) {
+                showOperatorText(ctx, OperatorText::noDatum);
+                st.datumSearchRequired = true;
+            } else if (st.configureForMetrology) {
+                configureMetrology(ctx);
+            }
+        }
+    }
     return st.driverInitialised;
 }
 
 bool cntDeInitHardware(DriverContext& ctx) {
     logEntry(ctx, "cnt_deinithardware");
+    if (disengageServo(ctx) != 0)
+        showOperatorText(ctx, OperatorText::motorsDisengagedError);
+    else
+        showOperatorText(ctx, OperatorText::motorsDisengaged);
+    releaseServerObjects(ctx);
     ctx.state.driverInitialised = false;
     return true;
 }

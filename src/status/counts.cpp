@@ -21,6 +21,8 @@ std::int32_t toCount(double value, double resolution) {
     return static_cast<std::int32_t>(std::nearbyint(ratio));
 }
 
-std::int32_t directionWord(double component) { return toCount(component, directionResolution); }
+std::int32_t directionWord(double component) {
+    return toCount(component, directionResolution);
+}
 
 } // namespace zmk

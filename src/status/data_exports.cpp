@@ -50,7 +50,9 @@ bool cntGetAxisResol(DriverContext& ctx, std::int32_t axis, double* resolution) 
     return true;
 }
 
-void cntNewProbeData(DriverContext& ctx) { logEntry(ctx, "cnt_newprobedata"); }
+void cntNewProbeData(DriverContext& ctx) {
+    logEntry(ctx, "cnt_newprobedata");
+}
 
 bool cntEnableProbe(DriverContext& ctx, std::int32_t probeType) {
     logEntry(ctx, "cnt_EnableProbe");
@@ -72,8 +74,12 @@ bool cntGetProbeInState(DriverContext& ctx, std::int16_t* state) {
     return true;
 }
 
-bool cntStartPacerClock(DriverContext&) { return false; }
-bool cntStopPacerClock(DriverContext&) { return false; }
+bool cntStartPacerClock(DriverContext&) {
+    return false;
+}
+bool cntStopPacerClock(DriverContext&) {
+    return false;
+}
 void cntSetScanParameters(DriverContext&) {}
 
 } // namespace zmk::api

@@ -18,7 +18,11 @@ void cntStopSearchDatum(DriverContext& ctx) {
     ctx.state.datumSearchActive = false;
 }
 
-bool motStartSearchDatum(DriverContext&) { return false; }
-bool motStopSearchDatum(DriverContext&) { return false; }
+bool motStartSearchDatum(DriverContext&) {
+    return false;
+}
+bool motStopSearchDatum(DriverContext&) {
+    return false;
+}
 
 } // namespace zmk::api

@@ -1,16 +1,187 @@
-// The idle poll the host runs from its loop.
+// The idle poll the host runs from its loop: read the controller, follow the motion, capture probe
+// triggers as measured points and announce them, one per poll.
 
 #include "driver/api.h"
+#include "driver/log.h"
+#include "status/counts.h"
+#include "status/point_buffer.h"
+#include "status/status_read.h"
+#include "status/status_update.h"
 
-namespace zmk::api {
+#include <cmath>
+#include <cstdlib>
+
+namespace zmk {
+namespace {
+
+inline constexpr std::uint32_t learnPointWParam = 0xFFFF8005u;
+inline constexpr std::uint32_t correctionLParam = 65536u;
+
+// Runs while a datum search is being followed; the search itself is started by cnt_StartSearchDatum.
+void datumPoll(DriverContext& ctx) {
+    if (!ctx.state.datumSearchActive)
+        return;
+}
+
+// Runs while a scanning-probe calibration is running.
+void calibrationPoll(DriverContext& ctx) {
+    if (!ctx.state.calibrationRunning)
+        return;
+}
+
+void detectTrigger(DriverState& st) {
+    const auto& ext = st.extendedStatus;
+    if ((ext[0] & 0x80u) != 0) {
+        if (st.probeEnabled)
+            st.lastTrigger = 1;
+        st.probeEvent = 1;
+    } else {
+        st.lastTrigger = 0;
+    }
+    if ((ext[6] & 0x02u) != 0) {
+        st.lastTrigger = 3;
+        if (st.probeEvent == 0)
+            st.probeEvent = 3;
+    }
+}
+
+void postMcuEvent(DriverContext& ctx) {
+    const DriverState& st = ctx.state;
+    if (st.mcuEvent == 1)
+        ctx.platform.postMessage(st.msgReceiverWindow, wmMcuEvent, 11, 0);
+    else if (st.mcuEvent == 3)
+        ctx.platform.postMessage(st.msgReceiverWindow, wmMcuEvent, 28, 1);
+}
+
+// The unit vector of the last stretch of travel longer than dirTrackingDn, sampled at most once per
+// dirTrackingMs milliseconds.
+void trackDirection(DriverContext& ctx, const Counts& counts) {
+    DriverState& st = ctx.state;
+    const std::int32_t intervalMs = st.driverSettings.dirTrackingMs;
+    const std::uint32_t elapsed = ctx.platform.tickCount() - st.lastDirectionTick;
+    if (intervalMs >= 0 && elapsed <= static_cast<std::uint32_t>(intervalMs))
+        return;
+    st.trackCounts = counts;
+    Triple delta{};
+    double sum = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        delta[i] = (static_cast<double>(st.trackCounts[i]) - static_cast<double>(st.trackRefCounts[i])) *
+                   st.machineDescription.axisResolution[i];
+        sum += delta[i] * delta[i];
+    }
+    const double dn = st.driverSettings.dirTrackingDn;
+    if (dn * dn < sum && std::isfinite(sum)) {
+        const double distance = std::sqrt(sum);
+        for (std::size_t i = 0; i < 3; ++i)
+            st.travelDirection[i] = delta[i] / distance;
+        st.trackRefCounts = st.trackCounts;
+        st.travelDistance = distance;
+    }
+    st.lastDirectionTick = ctx.platform.tickCount();
+}
+
+std::string countsText(const Counts& counts) {
+    std::string text;
+    for (std::int32_t count : counts)
+        text += fixedText(static_cast<double>(count) / 1000.0, 10, 4);
+    return text;
+}
+
+void capturePoint(DriverContext& ctx) {
+    DriverState& st = ctx.state;
+    const int dataSlot = takeWriteSlot(st);
+    if (dataSlot < 0)
+        return;
+    PointRecord& data = st.pointBuffer[static_cast<std::size_t>(dataSlot)];
+    std::string directionText;
+    for (std::size_t i = 0; i < 3; ++i) {
+        data[i] = st.currentCounts[i];
+        data[i + 3] = directionWord(st.travelDirection[i]);
+        directionText += fixedText(st.travelDirection[i], 10, 6);
+    }
+    logLine(ctx, "   data       point   " + countsText(st.currentCounts) + "  " + " dir: " + directionText +
+                     " dn: " + fixedText(st.travelDistance, 10, 6));
+
+    const int correctionSlot = takeWriteSlot(st);
+    if (correctionSlot < 0)
+        return;
+    PointRecord& correction = st.pointBuffer[static_cast<std::size_t>(correctionSlot)];
+    for (std::size_t i = 0; i < 3; ++i) {
+        correction[i] = st.countsTwoBack[i];
+        correction[i + 3] = 1;
+    }
+    logLines(ctx, {"   correction point   " + countsText(st.countsTwoBack), ""});
+}
+
+bool announceNext(DriverContext& ctx) {
+    DriverState& st = ctx.state;
+    if (st.pointWriteIndex == st.pointReadIndex)
+        return false;
+    const bool backlog = std::abs(st.pointWriteIndex - st.pointReadIndex) > 2;
+    st.pointReadIndex = (st.pointReadIndex + 1) % static_cast<std::int32_t>(PointBufferSize);
+    PointRecord& entry = st.pointBuffer[static_cast<std::size_t>(st.pointReadIndex)];
+    const auto index = static_cast<std::uint32_t>(st.pointReadIndex);
+    if (entry[3] == 1 && entry[4] == 1 && entry[5] == 1) {
+        entry[3] = entry[4] = entry[5] = 0;
+        ctx.platform.postMessage(st.msgReceiverWindow, wmPointReady, index,
+                                 correctionLParam + (backlog ? 1u : 0u));
+    } else {
+        ctx.platform.postMessage(st.msgReceiverWindow, wmPointReady, index, 0);
+    }
+    return backlog;
+}
+
+bool runPoll(DriverContext& ctx) {
+    DriverState& st = ctx.state;
+    st.lastTrigger = 0;
+    st.mcuEvent = 0;
+    readControllerStatus(ctx, st.positionMm, st.extendedStatus, st.mcuEvent);
+    Counts counts{};
+    for (std::size_t i = 0; i < 3; ++i)
+        counts[i] = toCount(st.positionMm[i], st.machineDescription.axisResolution[i]);
+    datumPoll(ctx);
+    calibrationPoll(ctx);
+    detectTrigger(st);
+    postMcuEvent(ctx);
+    statusUpdate(ctx);
+    if ((st.statusFlags & 0x60u) != 0)
+        st.lastTrigger = 0;
+    if (st.headMoving && st.lastTrigger == 1)
+        st.lastTrigger = 0;
+    st.countsTwoBack = st.countsPrevious;
+    st.countsPrevious = st.currentCounts;
+    st.currentCounts = counts;
+    trackDirection(ctx, counts);
+    if (st.lastTrigger == 1)
+        capturePoint(ctx);
+    else if (st.lastTrigger == 3)
+        ctx.platform.postMessage(st.msgReceiverWindow, wmPointReady, learnPointWParam, 0);
+    return announceNext(ctx);
+}
+
+} // namespace
+
+namespace api {
 
 bool cntIdleAction(DriverContext& ctx) {
-    const DriverState& st = ctx.state;
+    DriverState& st = ctx.state;
     if (!st.driverInitialised || (st.moveEndHeld && !st.joystickMode))
         return false;
+    // A warning box of a running poll keeps the host's message loop going, so a host polling from a timer
+    // can re-enter here; that nested poll is refused instead of stacking further boxes.
+    if (st.pollRunning)
+        return false;
+    st.pollRunning = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{st.pollRunning};
+    return runPoll(ctx);
+}
+
+bool motIdleAction(DriverContext&) {
     return false;
 }
 
-bool motIdleAction(DriverContext&) { return false; }
-
-} // namespace zmk::api
+} // namespace api
+} // namespace zmk

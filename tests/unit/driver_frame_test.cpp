@@ -33,7 +33,8 @@ std::vector<ExportCase> notInitialisedCases() {
     static WindowHandle window;
     static const double vector[3] = {1, 2, 3};
     return {
-        {"cnt_DeInitDataTransfer", [](DriverContext& c) { return int(cntDeInitDataTransfer(c)); }, 1, nullptr},
+        {"cnt_DeInitDataTransfer", [](DriverContext& c) { return int(cntDeInitDataTransfer(c)); }, 1,
+         nullptr},
         {"cnt_GetNoCoord", [](DriverContext& c) { return cntGetNoCoord(c); }, 3, nullptr},
         {"cnt_Setup", [](DriverContext& c) { return int(cntSetup(c)); }, 0, nullptr},
         {"cnt_GetMeasureWindow", [](DriverContext& c) { return int(cntGetMeasureWindow(c, &window)); }, 1,
@@ -42,11 +43,14 @@ std::vector<ExportCase> notInitialisedCases() {
         {"cnt_ReadData", [](DriverContext& c) { return cntReadData(c, words); }, 3, nullptr},
         {"cnt_GetDataFromBuffer", [](DriverContext& c) { return int(cntGetDataFromBuffer(c, 0, words)); }, 1,
          ">  cnt_getdatafrombuffer "},
-        {"cnt_EnableProbe", [](DriverContext& c) { return int(cntEnableProbe(c, 3)); }, 0, ">  cnt_EnableProbe "},
-        {"cnt_DisableProbe", [](DriverContext& c) { return int(cntDisableProbe(c)); }, 1, ">  cnt_disableprober "},
+        {"cnt_EnableProbe", [](DriverContext& c) { return int(cntEnableProbe(c, 3)); }, 0,
+         ">  cnt_EnableProbe "},
+        {"cnt_DisableProbe", [](DriverContext& c) { return int(cntDisableProbe(c)); }, 1,
+         ">  cnt_disableprober "},
         {"cnt_GetProbeInState", [](DriverContext& c) { return int(cntGetProbeInState(c, &probeState)); }, 1,
          nullptr},
-        {"cnt_GetAxisResol", [](DriverContext& c) { return int(cntGetAxisResol(c, 0, &resolution)); }, 1, nullptr},
+        {"cnt_GetAxisResol", [](DriverContext& c) { return int(cntGetAxisResol(c, 0, &resolution)); }, 1,
+         nullptr},
         {"cnt_SetCounterVal", [](DriverContext& c) { return int(cntSetCounterVal(c, 0)); }, 0,
          ">  cnt_setcountervalue "},
         {"cnt_StartPacerClock", [](DriverContext& c) { return int(cntStartPacerClock(c)); }, 0, nullptr},
@@ -58,7 +62,8 @@ std::vector<ExportCase> notInitialisedCases() {
          },
          1, ">  cnt_Start Search Datum "},
         {"mot_InitMotors", [](DriverContext& c) { return int(motInitMotors(c)); }, 0, ">  mot_initMotors "},
-        {"mot_DeInitMotors", [](DriverContext& c) { return int(motDeInitMotors(c)); }, 0, ">  mot_DeinitMotors "},
+        {"mot_DeInitMotors", [](DriverContext& c) { return int(motDeInitMotors(c)); }, 0,
+         ">  mot_DeinitMotors "},
         {"mot_GetNoCoord", [](DriverContext& c) { return motGetNoCoord(c); }, 3, ">  mot_getnoofcoords "},
         {"mot_Setup", [](DriverContext& c) { return int(motSetup(c)); }, 0, nullptr},
         {"mot_MotorsInitialized", [](DriverContext& c) { return int(motMotorsInitialized(c)); }, 0,
@@ -68,14 +73,17 @@ std::vector<ExportCase> notInitialisedCases() {
         {"mot_MoveXYZRel", [](DriverContext& c) { return int(motMoveXYZRel(c, vector, 0, 0)); }, 0,
          ">  mot_moveXYZRel "},
         {"mot_MoveAxisRel", [](DriverContext& c) { return int(motMoveAxisRel(c)); }, 0, nullptr},
-        {"Mot_MoveArcImplemented", [](DriverContext& c) { return int(motMoveArcImplemented(c)); }, 0, nullptr},
+        {"Mot_MoveArcImplemented", [](DriverContext& c) { return int(motMoveArcImplemented(c)); }, 0,
+         nullptr},
         {"mot_GetAxisLimits", [](DriverContext& c) { return int(motGetAxisLimits(c, &a, &b)); }, 0,
          ">  mot_getaxislimits "},
         {"mot_EnableAxis", [](DriverContext& c) { return int(motEnableAxis(c)); }, 0, ">  mot_EnableAxis "},
-        {"mot_DisableAxis", [](DriverContext& c) { return int(motDisableAxis(c)); }, 0, ">  mot_DisableAxis "},
+        {"mot_DisableAxis", [](DriverContext& c) { return int(motDisableAxis(c)); }, 0,
+         ">  mot_DisableAxis "},
         {"mot_StopAxis", [](DriverContext& c) { return int(motStopAxis(c)); }, 0, ">  mot_stopaxis "},
         {"mot_GetAxisStatus", [](DriverContext& c) { return int(motGetAxisStatus(c, &status)); }, 1, nullptr},
-        {"mot_GetErrorStatus", [](DriverContext& c) { return int(motGetErrorStatus(c, &status)); }, 1, nullptr},
+        {"mot_GetErrorStatus", [](DriverContext& c) { return int(motGetErrorStatus(c, &status)); }, 1,
+         nullptr},
         {"mot_IdleAction", [](DriverContext& c) { return int(motIdleAction(c)); }, 0, nullptr},
         {"mot_SetJoystickMode", [](DriverContext& c) { return int(motSetJoystickMode(c, true)); }, 0,
          ">  mot_SetJoystickMode TRUE"},
@@ -84,7 +92,8 @@ std::vector<ExportCase> notInitialisedCases() {
          ">  mot_SetMotionMode     1"},
         {"mot_StartSearchDatum", [](DriverContext& c) { return int(motStartSearchDatum(c)); }, 0, nullptr},
         {"mot_StopSearchDatum", [](DriverContext& c) { return int(motStopSearchDatum(c)); }, 0, nullptr},
-        {"mot_EnableProbe", [](DriverContext& c) { return int(motEnableProbe(c)); }, 0, ">  mot_enableprobe "},
+        {"mot_EnableProbe", [](DriverContext& c) { return int(motEnableProbe(c)); }, 0,
+         ">  mot_enableprobe "},
         {"mot_DisableProbe", [](DriverContext& c) { return int(motDisableProbe(c)); }, 0, nullptr},
         {"mot_Contour", [](DriverContext& c) { return int(motContour(c)); }, 0, nullptr},
         {"ph9_Initialize", [](DriverContext& c) { return int(ph9Initialize(c, 9)); }, 0, nullptr},
@@ -97,7 +106,8 @@ std::vector<ExportCase> notInitialisedCases() {
         {"ph9_SetMsgWindow", [](DriverContext& c) { return ph9SetMsgWindow(c, 3); }, 0, nullptr},
         {"ph9_Setup", [](DriverContext& c) { return int(ph9Setup(c)); }, 0, nullptr},
         {"ph9_IdleAction", [](DriverContext& c) { return int(ph9IdleAction(c)); }, 0, nullptr},
-        {"prob_StartCalibrate", [](DriverContext& c) { return int(probStartCalibrate(c, nullptr)); }, 0, nullptr},
+        {"prob_StartCalibrate", [](DriverContext& c) { return int(probStartCalibrate(c, nullptr)); }, 0,
+         nullptr},
         {"cal_ErrorMap", [](DriverContext& c) { return calErrorMap(c, 1); }, 0, nullptr},
     };
 }
@@ -265,7 +275,8 @@ TEST(LanguageSetUp, CountryDegreeSymbolAndHelpFile) {
     EXPECT_EQ(defaults.helpFileName, "");
 
     for (int country : {4, 7, 5}) {
-        platform.files["C:\\CMM\\INI\\NELM.INI"] = "[Language]\r\nCountry=" + std::to_string(country) + "\r\n";
+        platform.files["C:\\CMM\\INI\\NELM.INI"] =
+            "[Language]\r\nCountry=" + std::to_string(country) + "\r\n";
         auto settings = loadLanguageSettings(platform, "C:\\CMM\\");
         EXPECT_EQ(settings.country, country);
         EXPECT_EQ(settings.helpFileName, country == 5 ? "" : "NelmOrvane2008_CH.chm");
