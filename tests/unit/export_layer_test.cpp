@@ -1,0 +1,123 @@
+// The built driver library loaded the way a host loads it: the exported names resolve, and a server
+// failure in the middle of start-up comes back as the export's failure value, never as an exception.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+#define ZMK_TEST_CALL __stdcall
+#else
+#define ZMK_TEST_CALL
+#endif
+
+fs::path executableDirectory() {
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+#else
+    return fs::canonical("/proc/self/exe").parent_path();
+#endif
+}
+
+class LoadedDriver {
+public:
+    explicit LoadedDriver(const fs::path& library) {
+#if defined(_WIN32)
+        handle_ = LoadLibraryA(library.string().c_str());
+#else
+        handle_ = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    ~LoadedDriver() {
+#if defined(_WIN32)
+        if (handle_ != nullptr)
+            FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+        if (handle_ != nullptr)
+            dlclose(handle_);
+#endif
+    }
+    bool loaded() const {
+        return handle_ != nullptr;
+    }
+    template <class F> F function(const char* name) const {
+#if defined(_WIN32)
+        return reinterpret_cast<F>(
+            reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
+#else
+        return reinterpret_cast<F>(dlsym(handle_, name));
+#endif
+    }
+
+private:
+    void* handle_ = nullptr;
+};
+
+fs::path driverLibrary() {
+#if defined(_WIN32)
+    return executableDirectory() / "ZMK_VAV1.dll";
+#else
+    return executableDirectory() / "libZMK_VAV1.so";
+#endif
+}
+
+TEST(ExportLayer, ServerFailureDuringStartUpReturnsFalseAndTheDriverStaysUsable) {
+    // The test runs from ...\bin\, so the driver's base directory is the folder above it.
+    const fs::path base = executableDirectory().parent_path();
+    fs::create_directories(base / "INI");
+    fs::create_directories(base / "LOG");
+    {
+        std::ofstream settings(base / "INI" / "vav1_drv.ini", std::ios::binary | std::ios::trunc);
+        settings << "[Setup]\r\nInstalled=1\r\nMachineSetupFile=" << (base / "INI" / "none.txt").string()
+                 << "\r\n";
+    }
+#if !defined(_WIN32)
+    // Natively the server module is found through ZMK_UCC_SERVER; point it nowhere. (Under Wine this
+    // thread has no COM initialised, so creation fails there as well.)
+    setenv("ZMK_UCC_SERVER", (base / "no-such-server.so").c_str(), 1);
+#endif
+    LoadedDriver driver(driverLibrary());
+    ASSERT_TRUE(driver.loaded());
+
+    using BoolFn = std::uint8_t(ZMK_TEST_CALL*)();
+    using IntFn = std::int32_t(ZMK_TEST_CALL*)();
+    auto initHardware = driver.function<BoolFn>("cnt_InitHardware");
+    auto getNoCoord = driver.function<IntFn>("mot_GetNoCoord");
+    auto motorsInitialized = driver.function<BoolFn>("mot_MotorsInitialized");
+    auto motorsInstalled = driver.function<BoolFn>("mot_MotorsInstalled");
+    ASSERT_NE(initHardware, nullptr);
+    ASSERT_NE(getNoCoord, nullptr);
+    ASSERT_NE(motorsInitialized, nullptr);
+    ASSERT_NE(motorsInstalled, nullptr);
+
+    // No controller server is registered for this process: creating the link object fails, which
+    // aborts the start-up before any box is shown.
+    EXPECT_EQ(initHardware(), 0);
+    EXPECT_EQ(motorsInitialized(), 0);
+    EXPECT_EQ(motorsInstalled(), 1);
+    EXPECT_EQ(getNoCoord(), 3);
+
+    std::ifstream log(base / "LOG" / "ZMK_VAV1.LOG", std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, ">  mot_inithardware \r\n>  mot_MotorsInitialized \r\n>  mot_MotorsInstalled \r\n"
+                       ">  mot_getnoofcoords \r\n");
+}
+
+} // namespace
