@@ -1,0 +1,132 @@
+#pragma once
+// The virtual controller's scripted layer: one SimController per process records every call made on the
+// simulated UCC server objects and answers each operation as the test scripted it.
+//
+// Scripts are kept per (class name, operation name); the names are the server class names of the
+// identifier table ("CoUCC_link", ...; "MCUState" for the MCU state object) and the operation names of
+// the declarations in controller/server_interfaces.h ("Open", "execute", "readPosition", "reserved3").
+//
+//  - result (ok, error code): the ok/16-bit result flag the operation reports (default 1) and, when ok is
+//    0, the code its object's error query reports afterwards. For an error query operation a scripted
+//    result's code is reported directly. Results can be queued: each call takes the next one, the last one
+//    stays.
+//  - HRESULT: returned by the operation instead of S_OK (outs are then left untouched).
+//  - values: the numeric out values of an operation, in declaration order (a read of a failed operation
+//    writes none). Queued like results.
+//  - error texts per code, answered by CoUCC_error.errorText.
+//  - creation HRESULT per class.
+
+#include "controller/com_types.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace uccsim {
+
+// One recorded call. Arguments are the operation's in values in declaration order, printed canonically:
+// integers and bytes in decimal, reals with printf "%.6g", wide texts as UTF-8 in double quotes, objects as
+// "<class>#<n>" (the n-th object of that class created since the last reset; "null" for none, "object"
+// for an object that is not the simulator's), values passed by reference as the value referred to, arrays
+// as "[a, b, c]". Out values are not recorded.
+struct SimCall {
+    std::string className;
+    std::string operation;
+    std::vector<std::string> args;
+    std::string object; // the object called, "<class>#<n>"
+
+    // "Class.operation(arg, arg)"
+    std::string line() const;
+    bool operator==(const SimCall&) const = default;
+};
+
+struct OpResult {
+    std::int32_t ok = 1;
+    std::int32_t errorCode = 0;
+};
+
+// What one call is to answer.
+struct Outcome {
+    HRESULT hr = S_OK;
+    OpResult result;
+    bool resultScripted = false;
+    std::vector<double> values;
+};
+
+class SimController {
+public:
+    // Forgets every script, record and count.
+    void reset();
+
+    // Scripting.
+    void setResult(const std::string& className, const std::string& operation, std::int32_t ok,
+                   std::int32_t errorCode);
+    void queueResult(const std::string& className, const std::string& operation, std::int32_t ok,
+                     std::int32_t errorCode);
+    void setHresult(const std::string& className, const std::string& operation, HRESULT hr);
+    void setValues(const std::string& className, const std::string& operation, std::vector<double> values);
+    void queueValues(const std::string& className, const std::string& operation, std::vector<double> values);
+    void setErrorText(std::int32_t code, std::string utf8Text);
+    void setCreateResult(const std::string& className, HRESULT hr);
+
+    // Convenience forms of setValues/queueValues.
+    void setPosition(double x, double y, double z);
+    void setExtendedStatus(const std::uint8_t (&bytes)[8]);
+    void setMcuValue(int position, std::int32_t value); // position 1, 3, 5, 7, 21, 23 or 53
+    void queueMcuValue(int position, std::int32_t value);
+    void queueHomingStatus(std::int32_t status);
+    void queueCalibrationState(std::int32_t state);
+
+    // Records.
+    std::vector<SimCall> calls() const;
+    std::vector<std::string> lines() const;
+    std::size_t callCount() const;
+    int createdCount(const std::string& className) const;
+    int liveCount(const std::string& className) const;
+    int liveTotal() const;
+
+    // Used by the simulated objects.
+    Outcome invoke(const std::string& object, const char* className, const char* operation,
+                   std::vector<std::string> args);
+    std::string errorText(std::int32_t code) const;
+    HRESULT createResult(const std::string& className) const;
+    // Registers a new object; returns its label and the generation it belongs to.
+    std::pair<std::string, unsigned> objectCreated(const std::string& className);
+    void objectDestroyed(const std::string& className, unsigned generation);
+
+private:
+    struct OpScript {
+        std::deque<OpResult> results;
+        HRESULT hr = S_OK;
+        std::deque<std::vector<double>> values;
+    };
+    OpScript& script(const std::string& className, const std::string& operation);
+
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, OpScript> scripts_;
+    std::map<std::int32_t, std::string> errorTexts_;
+    std::map<std::string, HRESULT> createResults_;
+    std::vector<SimCall> calls_;
+    std::map<std::string, int> created_;
+    std::map<std::string, int> live_;
+    int liveAll_ = 0; // objects of every generation, for unloading
+    unsigned generation_ = 0;
+};
+
+// The process's controller.
+SimController& controller();
+
+// Creates a simulated object of class clsid and returns its interface iid (one reference): S_OK,
+// E_POINTER, CLASS_E_CLASSNOTAVAILABLE, E_NOINTERFACE or the scripted creation HRESULT.
+HRESULT createObject(const zmk::Guid& clsid, const zmk::Guid& iid, void** object);
+
+// Wide text conversions of the simulator (UTF-8 <-> UTF-16).
+BSTR makeBstr(const std::string& utf8);
+std::string bstrToUtf8(BSTR text);
+
+} // namespace uccsim

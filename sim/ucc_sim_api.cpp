@@ -1,0 +1,120 @@
+// The C scripting interface over the process's SimController. Null texts count as empty; no call lets an
+// exception escape.
+
+#include "ucc_sim_api.h"
+
+#include "sim_controller.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string text(const char* value) {
+    return value != nullptr ? value : "";
+}
+
+std::vector<double> list(const double* values, int32_t count) {
+    if (values == nullptr || count <= 0)
+        return {};
+    return std::vector<double>(values, values + count);
+}
+
+template <class F> void guarded(F&& action) {
+    try {
+        action();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void UCCSIM_CALL UccSim_Reset(void) {
+    guarded([] { uccsim::controller().reset(); });
+}
+void UCCSIM_CALL UccSim_SetResult(const char* className, const char* operation, int32_t ok,
+                                  int32_t errorCode) {
+    guarded([&] { uccsim::controller().setResult(text(className), text(operation), ok, errorCode); });
+}
+void UCCSIM_CALL UccSim_QueueResult(const char* className, const char* operation, int32_t ok,
+                                    int32_t errorCode) {
+    guarded([&] { uccsim::controller().queueResult(text(className), text(operation), ok, errorCode); });
+}
+void UCCSIM_CALL UccSim_SetHresult(const char* className, const char* operation, int32_t hr) {
+    guarded([&] { uccsim::controller().setHresult(text(className), text(operation), hr); });
+}
+void UCCSIM_CALL UccSim_SetCreateResult(const char* className, int32_t hr) {
+    guarded([&] { uccsim::controller().setCreateResult(text(className), hr); });
+}
+void UCCSIM_CALL UccSim_SetErrorText(int32_t code, const char* value) {
+    guarded([&] { uccsim::controller().setErrorText(code, text(value)); });
+}
+void UCCSIM_CALL UccSim_SetValues(const char* className, const char* operation, const double* values,
+                                  int32_t count) {
+    guarded([&] { uccsim::controller().setValues(text(className), text(operation), list(values, count)); });
+}
+void UCCSIM_CALL UccSim_QueueValues(const char* className, const char* operation, const double* values,
+                                    int32_t count) {
+    guarded([&] { uccsim::controller().queueValues(text(className), text(operation), list(values, count)); });
+}
+void UCCSIM_CALL UccSim_SetPosition(double x, double y, double z) {
+    guarded([&] { uccsim::controller().setPosition(x, y, z); });
+}
+void UCCSIM_CALL UccSim_SetExtendedStatus(const uint8_t* bytes) {
+    if (bytes == nullptr)
+        return;
+    guarded([&] {
+        uint8_t copy[8];
+        std::memcpy(copy, bytes, sizeof copy);
+        uccsim::controller().setExtendedStatus(copy);
+    });
+}
+void UCCSIM_CALL UccSim_SetMcuValue(int32_t position, int32_t value) {
+    guarded([&] { uccsim::controller().setMcuValue(position, value); });
+}
+void UCCSIM_CALL UccSim_QueueMcuValue(int32_t position, int32_t value) {
+    guarded([&] { uccsim::controller().queueMcuValue(position, value); });
+}
+void UCCSIM_CALL UccSim_QueueHomingStatus(int32_t status) {
+    guarded([&] { uccsim::controller().queueHomingStatus(status); });
+}
+void UCCSIM_CALL UccSim_QueueCalibrationState(int32_t state) {
+    guarded([&] { uccsim::controller().queueCalibrationState(state); });
+}
+int32_t UCCSIM_CALL UccSim_CallCount(void) {
+    int32_t count = 0;
+    guarded([&] { count = static_cast<int32_t>(uccsim::controller().callCount()); });
+    return count;
+}
+int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size) {
+    int32_t length = -1;
+    guarded([&] {
+        const auto calls = uccsim::controller().calls();
+        if (index < 0 || static_cast<std::size_t>(index) >= calls.size())
+            return;
+        const std::string line = calls[static_cast<std::size_t>(index)].line();
+        length = static_cast<int32_t>(line.size());
+        if (buffer != nullptr && size > 0) {
+            const std::size_t copied = std::min(line.size(), static_cast<std::size_t>(size) - 1);
+            std::memcpy(buffer, line.data(), copied);
+            buffer[copied] = 0;
+        }
+    });
+    return length;
+}
+int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className) {
+    int32_t count = 0;
+    guarded([&] { count = uccsim::controller().createdCount(text(className)); });
+    return count;
+}
+int32_t UCCSIM_CALL UccSim_LiveCount(const char* className) {
+    int32_t count = 0;
+    guarded([&] { count = uccsim::controller().liveCount(text(className)); });
+    return count;
+}
+
+} // extern "C"

@@ -1,0 +1,44 @@
+#pragma once
+/* Scripting interface of the virtual controller, for a test host that loaded the driver (and through it
+   the simulator) and scripts the simulator from outside. In ucc_sim.dll the functions are __stdcall and
+   exported undecorated; in libucc_sim.so they are plain C functions. Names of classes and operations are
+   those of the declarations (see sim/README.md). Texts are UTF-8. */
+
+#include <stdint.h>
+
+#ifdef _WIN32
+#define UCCSIM_CALL __stdcall
+#else
+#define UCCSIM_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+void UCCSIM_CALL UccSim_Reset(void);
+void UCCSIM_CALL UccSim_SetResult(const char* className, const char* operation, int32_t ok,
+                                  int32_t errorCode);
+void UCCSIM_CALL UccSim_QueueResult(const char* className, const char* operation, int32_t ok,
+                                    int32_t errorCode);
+void UCCSIM_CALL UccSim_SetHresult(const char* className, const char* operation, int32_t hr);
+void UCCSIM_CALL UccSim_SetCreateResult(const char* className, int32_t hr);
+void UCCSIM_CALL UccSim_SetErrorText(int32_t code, const char* text);
+void UCCSIM_CALL UccSim_SetValues(const char* className, const char* operation, const double* values,
+                                  int32_t count);
+void UCCSIM_CALL UccSim_QueueValues(const char* className, const char* operation, const double* values,
+                                    int32_t count);
+void UCCSIM_CALL UccSim_SetPosition(double x, double y, double z);
+void UCCSIM_CALL UccSim_SetExtendedStatus(const uint8_t* bytes);
+void UCCSIM_CALL UccSim_SetMcuValue(int32_t position, int32_t value);
+void UCCSIM_CALL UccSim_QueueMcuValue(int32_t position, int32_t value);
+void UCCSIM_CALL UccSim_QueueHomingStatus(int32_t status);
+void UCCSIM_CALL UccSim_QueueCalibrationState(int32_t state);
+int32_t UCCSIM_CALL UccSim_CallCount(void);
+int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size);
+int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className);
+int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
+
+#ifdef __cplusplus
+}
+#endif
