@@ -7,6 +7,7 @@
 #include "controller/server_interfaces.h"
 #include "driver/operator_texts.h"
 #include "platform/platform.h"
+#include "ui/live_status_view.h"
 
 #include <array>
 #include <cstdint>
@@ -127,6 +128,9 @@ struct DriverState {
     ComPtr<IUccPh10Commands> headObject;
     ComPtr<IUccScanningProbeCalibration> calibrationObject;
     ComPtr<IUccScanningProbeCalibrationInformation> calibrationInformationObject;
+
+    // The live status window while it exists (owned by the window code).
+    LiveStatusView* liveWindow = nullptr;
 
     // Last values of the seven watched MCU state values, in watch order.
     std::array<std::int32_t, 7> mcuWatchedValues{};

@@ -1,5 +1,7 @@
 // Path speed and acceleration, axis limits, servo engage and the abort.
 
+#include "controller/command_routine.h"
+#include "controller/servo_commands.h"
 #include "driver/api.h"
 #include "driver/log.h"
 
@@ -36,7 +38,10 @@ bool motEnableAxis(DriverContext& ctx) {
     logEntry(ctx, "mot_EnableAxis");
     if (!ctx.state.driverInitialised)
         return false;
-    return false;
+    const bool engaged = engageServo(ctx) == 0;
+    ctx.state.controllerState = engaged ? asReady : csOff;
+    logLine(ctx, ">  mot_EnableAxis");
+    return engaged;
 }
 
 bool motDisableAxis(DriverContext& ctx) {
@@ -48,7 +53,9 @@ bool motStopAxis(DriverContext& ctx) {
     logEntry(ctx, "mot_stopaxis");
     if (!ctx.state.driverInitialised)
         return false;
-    return false;
+    // Every call sends the same abort; a refused abort has shown its box and still counts as sent.
+    runCommand(ctx, createAbort(ctx.platform), "Error in Abort: ");
+    return true;
 }
 
 } // namespace zmk::api

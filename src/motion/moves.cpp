@@ -25,7 +25,9 @@ bool motMoveXYZAbs(DriverContext& ctx, std::int32_t, std::int32_t, const double*
     return true;
 }
 
-bool motCanAddBlendMove(DriverContext& ctx) { return ctx.state.probeEnabled ? 0 < 8 : 0 < 9; }
+bool motCanAddBlendMove(DriverContext& ctx) {
+    return ctx.state.probeEnabled ? 0 < 8 : 0 < 9;
+}
 
 bool motMoveXYZRel(DriverContext& ctx, const double*, double speed, double accel) {
     takeSpeeds(ctx, speed, accel);
@@ -33,7 +35,9 @@ bool motMoveXYZRel(DriverContext& ctx, const double*, double speed, double accel
     return false;
 }
 
-bool motMoveAxisRel(DriverContext&) { return false; }
+bool motMoveAxisRel(DriverContext&) {
+    return false;
+}
 
 bool motMoveArcAbs(DriverContext& ctx, const double*, double speed, double accel, const double*, double) {
     takeSpeeds(ctx, speed, accel);

@@ -50,7 +50,11 @@ bool motEnableProbe(DriverContext& ctx) {
     return false;
 }
 
-bool motDisableProbe(DriverContext&) { return false; }
-bool motContour(DriverContext&) { return false; }
+bool motDisableProbe(DriverContext&) {
+    return false;
+}
+bool motContour(DriverContext&) {
+    return false;
+}
 
 } // namespace zmk::api

@@ -1,5 +1,6 @@
 // The data side of the driver API: buffered points, counts, resolutions and the probing switch.
 
+#include "controller/servo_commands.h"
 #include "driver/api.h"
 #include "driver/log.h"
 #include "status/counts.h"
@@ -91,7 +92,10 @@ bool cntSetCounterVal(DriverContext& ctx, std::int32_t axis) {
     // Only axes 0 to 2 exist; anything else is refused without a command.
     if (axis < 0 || axis > 2 || !ctx.state.driverInitialised)
         return false;
-    return false;
+    const auto i = static_cast<std::size_t>(axis);
+    const double positionMm =
+        static_cast<double>(ctx.state.currentCounts[i]) * ctx.state.machineDescription.axisResolution[i];
+    return setPartDatum(ctx, static_cast<std::uint8_t>(axis + 1), positionMm) == 0;
 }
 
 } // namespace zmk::api

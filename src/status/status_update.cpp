@@ -87,6 +87,9 @@ void statusUpdate(DriverContext& ctx) {
         logLine(ctx, "?  Status changed ");
     }
     st.previousStatusFlags = st.statusFlags;
+
+    if (st.liveWindow != nullptr && st.liveWindow->visible())
+        st.liveWindow->refreshStatus(st);
 }
 
 } // namespace zmk

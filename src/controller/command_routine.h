@@ -1,0 +1,26 @@
+#pragma once
+// The shape every controller command routine shares: create the command object, execute it with the
+// link and the command's values; on refusal read the code with the command error query, show the
+// warning (prefix, code, three blanks, the server's text) and return the code. The object is released on
+// every path, including a failing server call, which throws ServerCallFailed.
+
+#include "controller/command_messages.h"
+#include "controller/server_objects.h"
+#include "driver/driver_context.h"
+
+#include <string_view>
+
+namespace zmk {
+
+template <class Command, class... Args>
+std::int32_t runCommand(DriverContext& ctx, ComPtr<Command> command, std::string_view prefix, Args... args) {
+    std::int32_t ok = 0;
+    check(command->execute(ctx.state.linkObject.get(), args..., &ok), "command execute");
+    if (ok != 0)
+        return 0;
+    std::int32_t code = 0;
+    check(command->errorCode(&code), "command error query");
+    return reportCommandError(ctx, prefix, code);
+}
+
+} // namespace zmk
