@@ -2,9 +2,14 @@
 
 #include "driver/platform_factory.h"
 #include "languages.h"
+#include "controller/com_types.h"
+#include "controller/server_classes.h"
 #include "platform/ini_file.h"
 
 #include <chrono>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -115,10 +120,57 @@ std::string PosixPlatform::languageText(std::int32_t country, std::string_view k
     return text != nullptr ? text : "";
 }
 
-std::int32_t PosixPlatform::createObject(const Guid&, const Guid&, void** object) {
-    if (object != nullptr)
+// Object creation through a server module's DllGetClassObject, the entry a COM in-process server has.
+// The module is ZMK_UCC_SERVER when set, otherwise libucc_sim.so beside the library holding this code.
+// Modules stay loaded for the life of the process: their objects may outlive any single call.
+std::int32_t PosixPlatform::createObject(const Guid& clsid, const Guid& iid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    std::string path;
+    if (const char* configured = std::getenv("ZMK_UCC_SERVER"); configured != nullptr && *configured != 0) {
+        path = configured;
+    } else {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&makeSystemPlatform), &info) != 0 && info.dli_fname != nullptr) {
+            const std::string self = info.dli_fname;
+            const auto slash = self.find_last_of('/');
+            path = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + "libucc_sim.so";
+        } else {
+            path = "libucc_sim.so";
+        }
+    }
+    static std::mutex modulesMutex;
+    static std::map<std::string, void*> modules;
+    void* module = nullptr;
+    {
+        std::lock_guard lock(modulesMutex);
+        auto found = modules.find(path);
+        if (found != modules.end()) {
+            module = found->second;
+        } else {
+            module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (module == nullptr)
+                return REGDB_E_CLASSNOTREG;
+            modules[path] = module;
+        }
+    }
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(module, "DllGetClassObject"));
+    if (getClassObject == nullptr)
+        return REGDB_E_CLASSNOTREG;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = getClassObject(clsid, iidIClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr) || factory == nullptr) {
+        if (factory != nullptr)
+            factory->Release();
+        return FAILED(hr) ? hr : E_POINTER;
+    }
+    hr = factory->CreateInstance(nullptr, iid, object);
+    factory->Release();
+    if (FAILED(hr))
         *object = nullptr;
-    return static_cast<std::int32_t>(0x80040154u); // REGDB_E_CLASSNOTREG until a server module is loaded
+    return hr;
 }
 
 std::vector<PostedMessage> PosixPlatform::takeMessages() {
