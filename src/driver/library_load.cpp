@@ -1,5 +1,6 @@
 // What happens when the library is loaded and unloaded.
 
+#include "controller/link_commands.h"
 #include "driver/api.h"
 #include "driver/base_directory.h"
 #include "support/language_text.h"
@@ -12,6 +13,7 @@ void onLoad(DriverContext& ctx) {
 }
 
 void onUnload(DriverContext& ctx) {
+    releaseServerObjects(ctx);
     ctx.state.calibrationParameters = {};
     ctx.state.calibrationResults = {};
 }
