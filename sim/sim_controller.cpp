@@ -27,6 +27,7 @@ void SimController::reset() {
     calls_.clear();
     created_.clear();
     live_.clear();
+    destroyed_.clear();
     ++generation_;
 }
 
@@ -185,8 +186,15 @@ std::pair<std::string, unsigned> SimController::objectCreated(const std::string&
 void SimController::objectDestroyed(const std::string& className, unsigned generation) {
     std::lock_guard lock(mutex_);
     --liveAll_;
-    if (generation == generation_)
+    if (generation == generation_) {
         --live_[className];
+        destroyed_.push_back(className);
+    }
+}
+
+std::vector<std::string> SimController::destroyedClasses() const {
+    std::lock_guard lock(mutex_);
+    return destroyed_;
 }
 
 BSTR makeBstr(const std::string& utf8) {

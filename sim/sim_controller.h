@@ -89,6 +89,8 @@ public:
     int createdCount(const std::string& className) const;
     int liveCount(const std::string& className) const;
     int liveTotal() const;
+    // Classes of the objects destroyed since the last reset, in the order their last reference went.
+    std::vector<std::string> destroyedClasses() const;
 
     // Used by the simulated objects.
     Outcome invoke(const std::string& object, const char* className, const char* operation,
@@ -114,6 +116,7 @@ private:
     std::vector<SimCall> calls_;
     std::map<std::string, int> created_;
     std::map<std::string, int> live_;
+    std::vector<std::string> destroyed_;
     int liveAll_ = 0; // objects of every generation, for unloading
     unsigned generation_ = 0;
 };

@@ -237,6 +237,23 @@ TEST_F(ControllerTest, ShutDownDisengagesReleasesInOrderAndShowsOneText) {
     EXPECT_EQ(logLines().back(), ">  cnt_deinithardware ");
 }
 
+TEST_F(ControllerTest, ReleaseStepReleasesInItsFixedOrder) {
+    startUp();
+    ctx.state.homeObject = createHome(platform);
+    ctx.state.homingObject = createHoming(platform);
+    ctx.state.headObject = createPh10Commands(platform);
+    ctx.state.calibrationObject = createScanningProbeCalibration(platform);
+    ctx.state.calibrationInformationObject = createScanningProbeCalibrationInformation(platform);
+    const auto before = sim().destroyedClasses().size();
+    releaseServerObjects(ctx);
+    const auto destroyed = sim().destroyedClasses();
+    EXPECT_EQ(std::vector<std::string>(destroyed.begin() + static_cast<long>(before), destroyed.end()),
+              (std::vector<std::string>{"CoUCC_PH10Commands", "CoUCC_axis_position_and_status", "CoUCC_Home",
+                                        "CoHoming", "CoUCC_scanning_probe_calibration",
+                                        "CoUCC_scanning_probe_calibration_information", "CoUCC_MCUAssessor",
+                                        "CoUCC_configuration", "CoUCC_link"}));
+}
+
 TEST_F(ControllerTest, FailedDisengageShowsTheCommandMessageThenTheErrorText) {
     startUp();
     sim().setResult("CoUCC_cmd_disengage_servo_motors", "execute", 0, 12);
