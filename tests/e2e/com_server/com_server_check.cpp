@@ -165,7 +165,9 @@ int checkRegistered() {
 int checkUnregistered() {
     for (const zmk::ServerClass& serverClass : zmk::serverClasses()) {
         void* object = nullptr;
-        const HRESULT hr = CoCreateInstance(zmk::toGuid(serverClass.clsid), nullptr, 5,
+        // In-process only: what unregistering removes is the in-process server entry, and asking Wine
+        // for a local server of an unknown class waits for an RPC time-out per class.
+        const HRESULT hr = CoCreateInstance(zmk::toGuid(serverClass.clsid), nullptr, CLSCTX_INPROC_SERVER,
                                             zmk::toGuid(serverClass.iid), &object);
         expect(hr == REGDB_E_CLASSNOTREG && object == nullptr,
                std::string(serverClass.name) + " no longer registered (" + std::to_string(hr) + ")");
