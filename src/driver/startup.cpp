@@ -2,6 +2,7 @@
 
 #include "config/machine_setup.h"
 #include "controller/link_commands.h"
+#include "controller/server_objects.h"
 #include "controller/servo_commands.h"
 #include "driver/api.h"
 #include "driver/log.h"
@@ -27,19 +28,9 @@ void deriveStartupSettings(DriverState& st) {
     s.shortMoveLength = 0.0;
 }
 
-} // namespace
-
-bool cntInitHardware(DriverContext& ctx) {
+// The start-up loop with its retry question, then the datum check of a linked controller.
+bool linkAndCheckDatum(DriverContext& ctx) {
     DriverState& st = ctx.state;
-    st.moveEndHeld = false;
-    startLog(ctx, ">  mot_inithardware ");
-    loadMachineSetup(ctx);
-    deriveStartupSettings(st);
-    if (!st.uccInstalled) {
-        showOperatorText(ctx, OperatorText::uccNotInstalled);
-        return false;
-    }
-
     bool ok = false;
     for (;;) {
         ok = true;
@@ -85,9 +76,38 @@ bool cntInitHardware(DriverContext& ctx) {
     return st.driverInitialised;
 }
 
+} // namespace
+
+bool cntInitHardware(DriverContext& ctx) {
+    DriverState& st = ctx.state;
+    st.moveEndHeld = false;
+    startLog(ctx, ">  mot_inithardware ");
+    loadMachineSetup(ctx);
+    deriveStartupSettings(st);
+    if (!st.uccInstalled) {
+        showOperatorText(ctx, OperatorText::uccNotInstalled);
+        return false;
+    }
+    try {
+        return linkAndCheckDatum(ctx);
+    } catch (...) {
+        // A failing server call aborts the start-up; the host gets false, so the driver must not be left
+        // marked as initialised either.
+        st.driverInitialised = false;
+        throw;
+    }
+}
+
 bool cntDeInitHardware(DriverContext& ctx) {
     logEntry(ctx, "cnt_deinithardware");
-    if (disengageServo(ctx) != 0)
+    // The shut-down always completes: a disengage that cannot even be sent (no server, no object)
+    // counts as a failed disengage, and the objects are released all the same.
+    std::int32_t disengaged = -1;
+    try {
+        disengaged = disengageServo(ctx);
+    } catch (const ServerCallFailed&) {
+    }
+    if (disengaged != 0)
         showOperatorText(ctx, OperatorText::motorsDisengagedError);
     else
         showOperatorText(ctx, OperatorText::motorsDisengaged);

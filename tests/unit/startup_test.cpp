@@ -11,6 +11,15 @@ namespace {
 using api::cntDeInitHardware;
 using api::cntInitHardware;
 
+// The objects that datum search, probe head and calibration create, so that a release shows them all.
+void holdObjectsOfLaterSteps(DriverState& st, Platform& platform) {
+    st.homeObject = createHome(platform);
+    st.homingObject = createHoming(platform);
+    st.headObject = createPh10Commands(platform);
+    st.calibrationObject = createScanningProbeCalibration(platform);
+    st.calibrationInformationObject = createScanningProbeCalibrationInformation(platform);
+}
+
 const std::string retryQuestion =
     "Error when trying to link to VAV1 controller\rDo you want to try reinitialize UCC interface ?";
 
@@ -222,12 +231,7 @@ TEST_F(ControllerTest, ReplacementTextsFromTheSettingsFileAreShown) {
 
 TEST_F(ControllerTest, ShutDownDisengagesReleasesInOrderAndShowsOneText) {
     startUp();
-    // Objects that only later steps create, so the whole release order shows.
-    ctx.state.homeObject = createHome(platform);
-    ctx.state.homingObject = createHoming(platform);
-    ctx.state.headObject = createPh10Commands(platform);
-    ctx.state.calibrationObject = createScanningProbeCalibration(platform);
-    ctx.state.calibrationInformationObject = createScanningProbeCalibrationInformation(platform);
+    holdObjectsOfLaterSteps(ctx.state, platform);
     EXPECT_TRUE(cntDeInitHardware(ctx));
     EXPECT_EQ(calls(), std::vector<std::string>{"CoUCC_cmd_disengage_servo_motors.execute(CoUCC_link#1)"});
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Motors disengaged"});
@@ -239,11 +243,7 @@ TEST_F(ControllerTest, ShutDownDisengagesReleasesInOrderAndShowsOneText) {
 
 TEST_F(ControllerTest, ReleaseStepReleasesInItsFixedOrder) {
     startUp();
-    ctx.state.homeObject = createHome(platform);
-    ctx.state.homingObject = createHoming(platform);
-    ctx.state.headObject = createPh10Commands(platform);
-    ctx.state.calibrationObject = createScanningProbeCalibration(platform);
-    ctx.state.calibrationInformationObject = createScanningProbeCalibrationInformation(platform);
+    holdObjectsOfLaterSteps(ctx.state, platform);
     const auto before = sim().destroyedClasses().size();
     releaseServerObjects(ctx);
     const auto destroyed = sim().destroyedClasses();
@@ -283,6 +283,23 @@ TEST_F(ControllerTest, AFailingServerCallAbortsTheOperationWithAnException) {
     EXPECT_THROW(cntInitHardware(ctx), ServerCallFailed);
     EXPECT_FALSE(ctx.state.driverInitialised);
     EXPECT_TRUE(boxTexts().empty());
+}
+
+TEST_F(ControllerTest, AFailingCallAfterTheLinkIsUpLeavesTheDriverNotInitialised) {
+    sim().setHresult("CoUCC_axis_position_and_status", "readExtendedStatus",
+                     static_cast<HRESULT>(0x80010108u));
+    EXPECT_THROW(cntInitHardware(ctx), ServerCallFailed);
+    EXPECT_FALSE(ctx.state.driverInitialised);
+    EXPECT_FALSE(api::motMotorsInitialized(ctx));
+}
+
+TEST_F(ControllerTest, ShutDownCompletesWhenTheDisengageCannotBeCreated) {
+    startUp();
+    sim().setCreateResult("CoUCC_cmd_disengage_servo_motors", static_cast<HRESULT>(0x80040154u));
+    EXPECT_TRUE(cntDeInitHardware(ctx));
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Error disengaging motors"});
+    EXPECT_EQ(sim().liveTotal(), 0);
+    EXPECT_FALSE(ctx.state.driverInitialised);
 }
 
 TEST_F(ControllerTest, MotorQueriesAfterStartUp) {
