@@ -7,6 +7,7 @@
 #include "controller/command_messages.h"
 #include "controller/server_objects.h"
 #include "driver/driver_context.h"
+#include "driver/operator_messages.h"
 
 #include <string_view>
 
@@ -21,6 +22,19 @@ std::int32_t runCommand(DriverContext& ctx, ComPtr<Command> command, std::string
     std::int32_t code = 0;
     check(command->errorCode(&code), "command error query");
     return reportCommandError(ctx, prefix, code);
+}
+
+// How a long-lived object's failure is worded: prefix + text, or prefix + code + three blanks + text.
+enum class MessageForm { text, codeAndText };
+
+// Reads the object's last-error code, shows the warning in the given form and returns the code.
+template <class Object>
+std::int32_t reportLastError(DriverContext& ctx, Object* object, MessageForm form, std::string_view prefix) {
+    std::int32_t code = 0;
+    check(object->lastError(&code), "last-error query");
+    showWarning(ctx,
+                form == MessageForm::text ? textMessage(ctx, prefix, code) : codeMessage(ctx, prefix, code));
+    return code;
 }
 
 } // namespace zmk

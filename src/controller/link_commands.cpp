@@ -1,8 +1,6 @@
 #include "controller/link_commands.h"
 
-#include "controller/command_messages.h"
-#include "controller/server_objects.h"
-#include "driver/operator_messages.h"
+#include "controller/command_routine.h"
 
 #include <optional>
 
@@ -10,10 +8,7 @@ namespace zmk {
 namespace {
 
 std::int32_t linkFailure(DriverContext& ctx, std::string_view prefix) {
-    std::int32_t code = 0;
-    check(ctx.state.linkObject->lastError(&code), "UCC_link.lastError");
-    showWarning(ctx, textMessage(ctx, prefix, code));
-    return code;
+    return reportLastError(ctx, ctx.state.linkObject.get(), MessageForm::text, prefix);
 }
 
 // The configuration object is created and initialised with the machine setup file by whichever of the
@@ -31,17 +26,11 @@ std::optional<std::int32_t> ensureConfigurationObject(DriverContext& ctx,
           "UCC_configuration.initialiseObject");
     if (ok != 0)
         return std::nullopt;
-    std::int32_t code = 0;
-    check(st.configurationObject->lastError(&code), "UCC_configuration.lastError");
-    showWarning(ctx, codeMessage(ctx, initialiseMessage, code));
-    return code;
+    return reportLastError(ctx, st.configurationObject.get(), MessageForm::codeAndText, initialiseMessage);
 }
 
 std::int32_t configurationFailure(DriverContext& ctx, std::string_view prefix) {
-    std::int32_t code = 0;
-    check(ctx.state.configurationObject->lastError(&code), "UCC_configuration.lastError");
-    showWarning(ctx, codeMessage(ctx, prefix, code));
-    return code;
+    return reportLastError(ctx, ctx.state.configurationObject.get(), MessageForm::codeAndText, prefix);
 }
 
 } // namespace
@@ -76,10 +65,8 @@ std::int32_t initStatusObjects(DriverContext& ctx) {
           "UCC_axis_position_and_status.initialise");
     if (ok != 0)
         return 0;
-    std::int32_t code = 0;
-    check(st.positionStatusObject->lastError(&code), "UCC_axis_position_and_status.lastError");
-    showWarning(ctx, textMessage(ctx, "Error in Initialise Position and Status Object:    ", code));
-    return code;
+    return reportLastError(ctx, st.positionStatusObject.get(), MessageForm::text,
+                           "Error in Initialise Position and Status Object:    ");
 }
 
 std::int32_t configureController(DriverContext& ctx) {

@@ -1,8 +1,6 @@
 #include "status/status_read.h"
 
-#include "controller/command_messages.h"
-#include "controller/server_objects.h"
-#include "driver/operator_messages.h"
+#include "controller/command_routine.h"
 
 namespace zmk {
 namespace {
@@ -41,10 +39,7 @@ void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
 }
 
 std::int32_t statusFailure(DriverContext& ctx, std::string_view prefix) {
-    std::int32_t code = 0;
-    check(ctx.state.positionStatusObject->lastError(&code), "UCC_axis_position_and_status.lastError");
-    showWarning(ctx, codeMessage(ctx, prefix, code));
-    return code;
+    return reportLastError(ctx, ctx.state.positionStatusObject.get(), MessageForm::codeAndText, prefix);
 }
 
 } // namespace
