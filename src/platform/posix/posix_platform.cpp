@@ -9,7 +9,6 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <map>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -140,20 +139,15 @@ std::int32_t PosixPlatform::createObject(const Guid& clsid, const Guid& iid, voi
             path = "libucc_sim.so";
         }
     }
-    static std::mutex modulesMutex;
-    static std::map<std::string, void*> modules;
+    // A server module stays loaded for the life of the platform, as COM keeps an in-process server.
     void* module = nullptr;
-    {
-        std::lock_guard lock(modulesMutex);
-        auto found = modules.find(path);
-        if (found != modules.end()) {
-            module = found->second;
-        } else {
-            module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr)
-                return REGDB_E_CLASSNOTREG;
-            modules[path] = module;
-        }
+    if (auto found = serverModules_.find(path); found != serverModules_.end()) {
+        module = found->second;
+    } else {
+        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return REGDB_E_CLASSNOTREG;
+        serverModules_[path] = module;
     }
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
     auto getClassObject = reinterpret_cast<GetClassObject>(dlsym(module, "DllGetClassObject"));

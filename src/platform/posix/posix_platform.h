@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,7 @@ public:
 
 private:
     std::deque<PostedMessage> queue_;
+    std::map<std::string, void*> serverModules_; // loaded server modules by path
     std::vector<int> boxAnswers_;
     std::size_t nextBoxAnswer_ = 0;
 };
