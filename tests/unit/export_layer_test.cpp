@@ -121,3 +121,58 @@ TEST(ExportLayer, ServerFailureDuringStartUpReturnsFalseAndTheDriverStaysUsable)
 }
 
 } // namespace
+
+#if !defined(_WIN32)
+namespace {
+
+// Natively the driver creates its server objects through the DllGetClassObject of libucc_sim.so found
+// beside it; this drives that path end to end (the DLL's COM path is shown by the Wine host tests).
+TEST(ExportLayer, NativeDriverLinksToTheServerModuleBesideIt) {
+    const fs::path base = executableDirectory().parent_path();
+    fs::create_directories(base / "INI");
+    fs::create_directories(base / "LOG");
+    {
+        std::ofstream settings(base / "INI" / "vav1_drv.ini", std::ios::binary | std::ios::trunc);
+        settings << "[Setup]\r\nInstalled=1\r\nConfigureForMetrology=0\r\n";
+    }
+    unsetenv("ZMK_UCC_SERVER");
+    LoadedDriver sim(executableDirectory() / "libucc_sim.so");
+    ASSERT_TRUE(sim.loaded());
+    auto simReset = sim.function<void (*)()>("UccSim_Reset");
+    auto simStatus = sim.function<void (*)(const std::uint8_t*)>("UccSim_SetExtendedStatus");
+    auto simPosition = sim.function<void (*)(double, double, double)>("UccSim_SetPosition");
+    auto simCallCount = sim.function<std::int32_t (*)()>("UccSim_CallCount");
+    ASSERT_TRUE(simReset && simStatus && simPosition && simCallCount);
+    simReset();
+    const std::uint8_t ready[8] = {0x40, 0, 2, 2, 0, 0, 0, 0};
+    simStatus(ready);
+    simPosition(1.0, 2.0, 3.0);
+
+    LoadedDriver driver(driverLibrary());
+    ASSERT_TRUE(driver.loaded());
+    auto initHardware = driver.function<std::uint8_t (*)()>("cnt_InitHardware");
+    auto initDataTransfer = driver.function<std::uint8_t (*)(std::uint32_t)>("cnt_InitDataTransfer");
+    auto enableProbe = driver.function<std::uint8_t (*)(std::int32_t, double)>("cnt_EnableProbe");
+    auto idle = driver.function<std::uint8_t (*)()>("cnt_IdleAction");
+    auto fetch = driver.function<std::uint8_t (*)(std::int32_t, std::int32_t*)>("cnt_GetDataFromBuffer");
+    auto deInitHardware = driver.function<std::uint8_t (*)()>("cnt_DeInitHardware");
+    ASSERT_TRUE(initHardware && initDataTransfer && enableProbe && idle && fetch && deInitHardware);
+
+    ASSERT_EQ(initHardware(), 1);
+    EXPECT_GT(simCallCount(), 0);
+    EXPECT_EQ(initDataTransfer(0x77), 1);
+    EXPECT_EQ(enableProbe(4, 0.0), 1);
+    const std::uint8_t touched[8] = {0x40 | 0x80, 0, 2, 2, 0, 0, 0, 0};
+    simStatus(touched);
+    simPosition(1.5, 2.0, 3.0);
+    idle();
+    std::int32_t record[6] = {};
+    EXPECT_EQ(fetch(1, record), 1);
+    EXPECT_EQ(record[0], 1500);
+    EXPECT_EQ(record[1], 2000);
+    EXPECT_EQ(record[2], 3000);
+    EXPECT_EQ(deInitHardware(), 1);
+}
+
+} // namespace
+#endif
