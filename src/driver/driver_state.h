@@ -6,6 +6,7 @@
 #include "controller/com_ptr.h"
 #include "controller/server_interfaces.h"
 #include "driver/operator_texts.h"
+#include "motion/blend_sequence.h"
 #include "platform/platform.h"
 #include "ui/live_status_view.h"
 
@@ -111,6 +112,9 @@ struct DriverState {
     Triple travelDirection{};
     double travelDistance = 0.0;
     std::uint32_t lastDirectionTick = 0;
+
+    // Points collected for a blended path.
+    BlendSequence blendSequence;
 
     // Probe head.
     bool headAutoMode = true;

@@ -1,10 +1,19 @@
 // Scanning-probe calibration: parameter record in, result record out.
 
+#include "probe/calibration.h"
+
 #include "driver/api.h"
 
 #include <cstring>
 
-namespace zmk::api {
+namespace zmk {
+
+void calibrationPoll(DriverContext& ctx) {
+    if (!ctx.state.calibrationRunning)
+        return;
+}
+
+namespace api {
 
 bool probStartCalibrate(DriverContext& ctx, const void* parameters) {
     DriverState& st = ctx.state;
@@ -22,4 +31,5 @@ bool probCalibGetResults(DriverContext& ctx, void* results) {
     return true;
 }
 
-} // namespace zmk::api
+} // namespace api
+} // namespace zmk

@@ -1,9 +1,18 @@
 // The machine's datum search, started by the host and followed by the idle poll.
 
+#include "status/datum_search.h"
+
 #include "driver/api.h"
 #include "driver/log.h"
 
-namespace zmk::api {
+namespace zmk {
+
+void datumPoll(DriverContext& ctx) {
+    if (!ctx.state.datumSearchActive)
+        return;
+}
+
+namespace api {
 
 bool cntStartSearchDatum(DriverContext& ctx, WindowHandle, const std::uint8_t* axes) {
     logEntry(ctx, "cnt_Start Search Datum");
@@ -25,4 +34,5 @@ bool motStopSearchDatum(DriverContext&) {
     return false;
 }
 
-} // namespace zmk::api
+} // namespace api
+} // namespace zmk

@@ -3,7 +3,9 @@
 
 #include "driver/api.h"
 #include "driver/log.h"
+#include "probe/calibration.h"
 #include "status/counts.h"
+#include "status/datum_search.h"
 #include "status/point_buffer.h"
 #include "status/status_read.h"
 #include "status/status_update.h"
@@ -16,18 +18,6 @@ namespace {
 
 inline constexpr std::uint32_t learnPointWParam = 0xFFFF8005u;
 inline constexpr std::uint32_t correctionLParam = 65536u;
-
-// Runs while a datum search is being followed; the search itself is started by cnt_StartSearchDatum.
-void datumPoll(DriverContext& ctx) {
-    if (!ctx.state.datumSearchActive)
-        return;
-}
-
-// Runs while a scanning-probe calibration is running.
-void calibrationPoll(DriverContext& ctx) {
-    if (!ctx.state.calibrationRunning)
-        return;
-}
 
 void detectTrigger(DriverState& st) {
     const auto& ext = st.extendedStatus;
