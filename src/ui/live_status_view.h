@@ -17,6 +17,10 @@ public:
     // MCU mode and type (-1 when not read) and joystick enable state (2 when not read).
     virtual void showMcuState(std::int32_t mcuMode, std::int32_t mcuType,
                               std::uint8_t joystickEnableState) = 0;
+    // The probe head's last error code, its angles (-1, -1 when they could not be read) and its mode.
+    virtual void showHeadError(std::int32_t code) = 0;
+    virtual void showHeadAngles(double a, double b) = 0;
+    virtual void showHeadMode(bool automatic) = 0;
 };
 
 } // namespace zmk

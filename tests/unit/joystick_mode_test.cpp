@@ -3,6 +3,7 @@
 
 #include "config/machine_setup.h"
 #include "controller_fixture.h"
+#include "fake_live_window.h"
 #include "motion/mcu_commands.h"
 
 #include <optional>
@@ -18,17 +19,7 @@ const std::string enableOff = "CoUCC_cmd_joystick_enable.execute(CoUCC_link#1, 0
 const std::string engage = "CoUCC_cmd_engage_servo_motors.execute(CoUCC_link#1)";
 
 // The live window as the driver sees it: records what it is shown.
-class FakeLiveWindow : public LiveStatusView {
-public:
-    bool isVisible = true;
-    std::vector<std::tuple<std::int32_t, std::int32_t, int>> shown;
-
-    bool visible() const override { return isVisible; }
-    void refreshStatus(const DriverState&) override {}
-    void showMcuState(std::int32_t mcuMode, std::int32_t mcuType, std::uint8_t enableState) override {
-        shown.emplace_back(mcuMode, mcuType, enableState);
-    }
-};
+using test::FakeLiveWindow;
 
 class JoystickTest : public ControllerTest {
 protected:
