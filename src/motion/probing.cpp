@@ -1,5 +1,6 @@
 // CNC probing parameters and the probing exports that do nothing.
 
+#include "controller/command_routine.h"
 #include "driver/api.h"
 #include "driver/log.h"
 
@@ -43,6 +44,11 @@ void motCNCProbewith(DriverContext& ctx, std::int32_t valueCount, double* const*
             break;
         }
     }
+    // The controller gets the back-off on every call, changed or not; a refusal has shown its box and the
+    // stored values keep the new settings.
+    if (st.driverInitialised)
+        runCommand(ctx, createEnterBackoffParameters(ctx.platform),
+                   "Error in set BackOff parameters: ", s.backOffSpeed, s.backOffDistance);
 }
 
 bool motEnableProbe(DriverContext& ctx) {
