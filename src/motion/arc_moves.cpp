@@ -29,8 +29,8 @@ bool motMoveArcAbs(DriverContext& ctx, const double* arcAxis, double speed, doub
                        fixedText(centre[1], 10, 4) + fixedText(centre[2], 10, 4) + ",  ijk " +
                        fixedText(axis[0], 6, 2) + fixedText(axis[1], 6, 2) + fixedText(axis[2], 6, 2)});
 
-    // Unlike the straight moves, the arc is meant to be sent whatever driverInitialised says. Without a
-    // controller link up there is nothing to send it to, so the arc is refused without a command then.
+    // The arc needs the controller link: while the driver is not initialised (or holds no link object)
+    // there is nothing to send it to, so the arc is logged and refused without a command.
     if (st.driverInitialised && st.linkObject) {
         // The caller's speed goes to the controller, also while the probe is enabled.
         const std::int32_t code = circularMove(ctx, angle, speed, centre, axis);
