@@ -28,6 +28,7 @@ const std::string engageCall = "CoUCC_cmd_engage_servo_motors.execute(CoUCC_link
 class ProbeHead : public ControllerTest {
 protected:
     ProbeHead() { startUp(); }
+    ~ProbeHead() override { ctx.state.liveWindow = nullptr; } // the window goes before the driver
 
     // Initialises the head with the PHC1050 set-up skipped, then clears the record.
     void initialiseHead() {
@@ -175,6 +176,7 @@ TEST_F(ControllerTest, InitialiseWithoutADriverClearsTheHeadAndKeepsItsWindow) {
     EXPECT_TRUE(sim().lines().empty());
     EXPECT_EQ(live.headErrors, std::vector<std::int32_t>{9});
     EXPECT_EQ(live.headAngles, (std::vector<std::pair<double, double>>{{-1, -1}}));
+    ctx.state.liveWindow = nullptr;
 }
 
 TEST_F(ProbeHead, AMoveTurnsTheHeadLogsItAndClearsTheMoveEndBits) {
