@@ -135,6 +135,7 @@ struct DriverState {
 
     // The live status window while it exists (owned by the window code).
     LiveStatusView* liveWindow = nullptr;
+    std::array<std::int32_t, 2> liveWindowPosition{}; // left and top of the live window when last closed
 
     // Last values of the seven watched MCU state values, in watch order.
     std::array<std::int32_t, 7> mcuWatchedValues{};
