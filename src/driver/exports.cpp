@@ -4,20 +4,30 @@
 
 #include "driver/api.h"
 #include "driver/platform_factory.h"
+#include "ui/operator_windows.h"
 #include "zmk_vav1.h"
 
 #include <memory>
 
 #if defined(_WIN32)
+#include "ui/win32/win32_operator_windows.h"
+
 #include <windows.h>
 #endif
 
 namespace {
 
 struct DriverInstance {
-    explicit DriverInstance(std::unique_ptr<zmk::Platform> p) : platform(std::move(p)), ctx(*platform) {}
+    explicit DriverInstance(std::unique_ptr<zmk::Platform> p) : platform(std::move(p)), ctx(*platform) {
+#if defined(_WIN32)
+        windows = zmk::makeWin32OperatorWindows();
+        ctx.operatorWindows = windows.get();
+#endif
+    }
     std::unique_ptr<zmk::Platform> platform;
     zmk::DriverContext ctx;
+    // Declared after ctx: the windows (and a live window's model in the driver state) go first.
+    std::unique_ptr<zmk::OperatorWindows> windows;
 };
 
 DriverInstance* instance = nullptr;
