@@ -296,11 +296,14 @@ void BoxAnswerer::onActivate(HWND dialog) {
     // A box activated again (after focus changes) is answered only once.
     if (GetPropA(dialog, "zmk-e2e-answered") != nullptr)
         return;
+    char caption[512] = {};
+    GetWindowTextA(dialog, caption, sizeof caption);
+    for (const auto& ignored : ignoredCaptions_)
+        if (ignored == caption)
+            return;
     SetPropA(dialog, "zmk-e2e-answered", reinterpret_cast<HANDLE>(1));
 
     ShownBox box;
-    char caption[512] = {};
-    GetWindowTextA(dialog, caption, sizeof caption);
     box.caption = caption;
     EnumChildWindows(dialog, collectStaticText, reinterpret_cast<LPARAM>(&box.text));
 

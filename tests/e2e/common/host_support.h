@@ -124,6 +124,8 @@ public:
     // The boxes shown since the last take, oldest first; clears the record.
     std::vector<ShownBox> take();
     std::size_t pendingAnswers() const { return answers_.size(); }
+    // Dialogs with this caption are the driver's own windows, not boxes: they are left to the test.
+    void ignoreCaption(const std::string& caption) { ignoredCaptions_.push_back(caption); }
 
 private:
     static LRESULT CALLBACK hookProc(int code, WPARAM wParam, LPARAM lParam);
@@ -132,6 +134,7 @@ private:
     HHOOK hook_ = nullptr;
     std::deque<int> answers_;
     std::vector<ShownBox> shown_;
+    std::vector<std::string> ignoredCaptions_;
     static BoxAnswerer* active_;
 };
 
