@@ -407,9 +407,24 @@ int runInner(const std::string& simPath) {
     liveWindowChecks(api, sim, host, boxes, checks);
     setupDialogChecks(api, cmmDir + "INI\\vav1_drv.ini", host, boxes, checks);
 
+    say("mot_DriverLive(no window) cannot create the window:");
+    api.mot_DriverLive(0x7ffe0u); // a handle that names no window
+    const auto failed = boxes.take();
+    if (checks.equal(failed.size(), std::size_t{1}, "one box for the failed creation")) {
+        say("  box \"" + failed[0].caption + "\": \"" + failed[0].text + "\"");
+        checks.check(failed[0].text.rfind("Error in form: ", 0) == 0 && failed[0].text.size() > 15,
+                     "the box says \"Error in form: \" and the reason");
+    }
+    checks.check(FindWindowA(nullptr, "VAV1Live") == nullptr, "no live window after the failure");
+
+    say("the library unloaded while its live window is open:");
+    api.mot_DriverLive(host.handle32());
+    checks.check(FindWindowA(nullptr, "VAV1Live") != nullptr, "live window open before the unload");
     api.cnt_DeInitHardware();
     boxesSeen(boxes);
     FreeLibrary(driver);
+    checks.check(FindWindowA(nullptr, "VAV1Live") == nullptr, "the unload took the live window with it");
+    e2e::HostWindow::pump();
     FreeLibrary(simModule);
     CoUninitialize();
     return checks.finish("operator_windows (inner)");
