@@ -3,6 +3,7 @@
 #include "support/decimal.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace zmk {
 
@@ -69,6 +70,11 @@ std::array<double, 4> filterConstantsFromList(std::string_view list, char separa
 }
 
 std::string formatReal(double value, char separator) {
+    // Rounded to 15 digits, a magnitude from 1.797693134862315e308 up becomes a text beyond the largest
+    // double, which reads back as out of range: such values are written as the largest text that fits.
+    constexpr double largestText = 1.79769313486231e308;
+    if (std::fabs(value) > largestText && std::isfinite(value))
+        value = std::copysign(largestText, value);
     char buffer[64];
     // to_chars does not depend on the C library's locale, unlike printf's "%.15g" which it matches.
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
