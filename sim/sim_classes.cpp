@@ -4,8 +4,19 @@
 #include "sim_classes.h"
 #include "sim_object.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace uccsim {
 namespace {
+
+// The machine model when it is on and the call was accepted; null otherwise.
+std::shared_ptr<MachineModel> acceptedByModel(const Outcome& outcome) {
+    if (FAILED(outcome.hr) || outcome.result.ok == 0)
+        return nullptr;
+    return controller().machineModel();
+}
 
 class SimUccMcuState final : public SimObject<zmk::IUccMcuState> {
 public:
@@ -271,6 +282,8 @@ public:
         const Outcome outcome = invoke("updateStatus", {});
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (auto model = acceptedByModel(outcome))
+            model->updateStatus();
         putOk(ok, outcome);
         return outcome.hr;
     }
@@ -285,7 +298,15 @@ public:
         const Outcome outcome = invoke("readPosition", {});
         if (FAILED(outcome.hr))
             return outcome.hr;
-        if (outcome.result.ok != 0) {
+        if (auto model = acceptedByModel(outcome)) {
+            const Point position = model->lastReport().position;
+            if (x != nullptr)
+                *x = position[0];
+            if (y != nullptr)
+                *y = position[1];
+            if (z != nullptr)
+                *z = position[2];
+        } else if (outcome.result.ok != 0) {
             putValue(x, outcome, 0);
             putValue(y, outcome, 1);
             putValue(z, outcome, 2);
@@ -338,7 +359,11 @@ public:
         const Outcome outcome = invoke("readExtendedStatus", {});
         if (FAILED(outcome.hr))
             return outcome.hr;
-        if (outcome.result.ok != 0) {
+        if (auto model = acceptedByModel(outcome)) {
+            const auto bytes = model->lastReport().status;
+            if (status != nullptr)
+                std::copy(bytes.begin(), bytes.end(), status);
+        } else if (outcome.result.ok != 0) {
             if (status != nullptr)
                 for (std::size_t i = 0; i < 8; ++i)
                     putValue(status + i, outcome, i);
@@ -578,6 +603,8 @@ public:
             "execute", {arg(link), arg(speed), arg(touchSpeed), arg(blendValue), arg(x), arg(y), arg(z)});
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (auto model = acceptedByModel(outcome))
+            model->startMove({Point{x, y, z}}, speed, touchSpeed);
         putOk(ok, outcome);
         return outcome.hr;
     }
@@ -605,6 +632,13 @@ public:
                                     argArray(x, count), argArray(y, count), argArray(z, count), arg(count)});
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (auto model = acceptedByModel(outcome)) {
+            std::vector<Point> points;
+            if (x != nullptr && y != nullptr && z != nullptr)
+                for (std::int32_t i = 0; i < count; ++i)
+                    points.push_back({x[i], y[i], z[i]});
+            model->startMove(points, speed, touchSpeed);
+        }
         putOk(ok, outcome);
         return outcome.hr;
     }
@@ -660,6 +694,8 @@ public:
         const Outcome outcome = invoke("execute", {arg(link)});
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (auto model = acceptedByModel(outcome))
+            model->abort();
         putOk(ok, outcome);
         return outcome.hr;
     }
@@ -1104,6 +1140,8 @@ public:
         const Outcome outcome = invoke("execute", {arg(link), arg(backoffSpeed), arg(backoffDistance)});
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (auto model = acceptedByModel(outcome))
+            model->setBackOff(backoffSpeed, backoffDistance);
         putOk(ok, outcome);
         return outcome.hr;
     }

@@ -28,7 +28,36 @@ void SimController::reset() {
     created_.clear();
     live_.clear();
     destroyed_.clear();
+    machineModel_.reset();
     ++generation_;
+}
+
+bool SimController::useMachineModel(const std::string& configText, std::string* error) {
+    MachineConfig config;
+    std::string reason;
+    if (!parseMachineConfig(configText, config, reason)) {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    }
+    useMachineModel(config);
+    return true;
+}
+
+void SimController::useMachineModel(const MachineConfig& config) {
+    auto model = std::make_shared<MachineModel>(config);
+    std::lock_guard lock(mutex_);
+    machineModel_ = std::move(model);
+}
+
+void SimController::stopMachineModel() {
+    std::lock_guard lock(mutex_);
+    machineModel_.reset();
+}
+
+std::shared_ptr<MachineModel> SimController::machineModel() const {
+    std::lock_guard lock(mutex_);
+    return machineModel_;
 }
 
 SimController::OpScript& SimController::script(const std::string& className, const std::string& operation) {

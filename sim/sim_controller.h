@@ -17,11 +17,13 @@
 //  - creation HRESULT per class.
 
 #include "controller/com_types.h"
+#include "machine_model.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -82,6 +84,16 @@ public:
     void queueHomingStatus(std::int32_t status);
     void queueCalibrationState(std::int32_t state);
 
+    // Machine model, off by default and after reset(). While it is on, the position object's
+    // updateStatus/readPosition/readExtendedStatus answer from it and the blended moves, the back-off
+    // parameters and abort drive it; every call is still recorded and a scripted result or HRESULT still
+    // applies (a refused or failed command does not reach the model). The text form reads the
+    // configuration of sim/README.md and returns false, with the reason, on a line it cannot read.
+    bool useMachineModel(const std::string& configText, std::string* error = nullptr);
+    void useMachineModel(const MachineConfig& config);
+    void stopMachineModel();
+    std::shared_ptr<MachineModel> machineModel() const; // null while off
+
     // Records.
     std::vector<SimCall> calls() const;
     std::vector<std::string> lines() const;
@@ -117,6 +129,7 @@ private:
     std::map<std::string, int> created_;
     std::map<std::string, int> live_;
     std::vector<std::string> destroyed_;
+    std::shared_ptr<MachineModel> machineModel_;
     int liveAll_ = 0; // objects of every generation, for unloading
     unsigned generation_ = 0;
 };

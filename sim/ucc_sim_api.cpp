@@ -117,4 +117,42 @@ int32_t UCCSIM_CALL UccSim_LiveCount(const char* className) {
     return count;
 }
 
+int32_t UCCSIM_CALL UccSim_UseMachineModel(const char* configText) {
+    int32_t ok = 0;
+    guarded([&] { ok = uccsim::controller().useMachineModel(text(configText)) ? 1 : 0; });
+    return ok;
+}
+void UCCSIM_CALL UccSim_AdvanceClock(double ms) {
+    guarded([&] {
+        if (auto model = uccsim::controller().machineModel())
+            model->advance(ms);
+    });
+}
+int32_t UCCSIM_CALL UccSim_TouchCount(void) {
+    int32_t count = 0;
+    guarded([&] {
+        if (auto model = uccsim::controller().machineModel())
+            count = static_cast<int32_t>(model->touches().size());
+    });
+    return count;
+}
+int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6) {
+    int32_t ok = 0;
+    guarded([&] {
+        auto model = uccsim::controller().machineModel();
+        if (!model || truth6 == nullptr || index < 0)
+            return;
+        const auto touches = model->touches();
+        if (static_cast<std::size_t>(index) >= touches.size())
+            return;
+        const auto& touch = touches[static_cast<std::size_t>(index)];
+        for (int i = 0; i < 3; ++i) {
+            truth6[i] = touch.centre[static_cast<std::size_t>(i)];
+            truth6[3 + i] = touch.surface[static_cast<std::size_t>(i)];
+        }
+        ok = 1;
+    });
+    return ok;
+}
+
 } // extern "C"

@@ -39,6 +39,16 @@ int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size);
 int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className);
 int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
 
+/* Machine model (see sim/README.md). UseMachineModel switches it on with the configuration text (null:
+   defaults) and returns 1, or 0 when a line cannot be read (the model then stays as it was); UccSim_Reset
+   switches it off. AdvanceClock moves the model's clock on by ms milliseconds. GetTouch writes the truth
+   of touch `index` (0 first) as six values: the latched tip centre x, y, z and the touched surface point
+   x, y, z; it returns 1, or 0 for a bad index or while the model is off. */
+int32_t UCCSIM_CALL UccSim_UseMachineModel(const char* configText);
+void UCCSIM_CALL UccSim_AdvanceClock(double ms);
+int32_t UCCSIM_CALL UccSim_TouchCount(void);
+int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6);
+
 #ifdef __cplusplus
 }
 #endif
