@@ -184,6 +184,10 @@ std::optional<Hit> hitPrimitive(const Primitive& p, const Point& from, const Poi
     return std::nullopt;
 }
 
+// Event times within this of the clock count as reached, so that rounding in a segment's time (which
+// differs between floating-point units) cannot leave a move a nanosecond short of its end.
+constexpr double timeSlackMs = 1e-6;
+
 } // namespace
 
 // ---- configuration --------------------------------------------------------------------------------
@@ -471,7 +475,7 @@ void MachineModel::settle() {
             const Segment& seg = segments_[segment_];
             if (seg.contact) {
                 const double touchMs = segmentStartMs_ + 1000.0 * seg.profile.timeAt(seg.contactDistance);
-                if (touchMs <= nowMs_) {
+                if (touchMs <= nowMs_ + timeSlackMs) {
                     Touch touch = *seg.contact;
                     touch.timeMs = touchMs;
                     touches_.push_back(touch);
@@ -484,7 +488,7 @@ void MachineModel::settle() {
                 break;
             }
             const double endMs = segmentStartMs_ + 1000.0 * seg.profile.totalTime;
-            if (endMs > nowMs_)
+            if (endMs > nowMs_ + timeSlackMs)
                 break;
             position_ = seg.to;
             segmentStartMs_ = endMs;
@@ -493,7 +497,7 @@ void MachineModel::settle() {
         }
         if (phase_ == Phase::BackingOff) {
             const double endMs = backOffStartMs_ + 1000.0 * backOffProfile_.totalTime;
-            if (endMs > nowMs_)
+            if (endMs > nowMs_ + timeSlackMs)
                 break;
             position_ = along(backOffFrom_, backOffUnit_, backOffProfile_.length);
             phase_ = Phase::Still;
