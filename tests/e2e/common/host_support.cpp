@@ -378,4 +378,45 @@ LRESULT CALLBACK HostWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+std::optional<ControllerHostArguments> parseControllerHostArguments(int argc, char** argv,
+                                                                    const std::string& name) {
+    ControllerHostArguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--inner")
+            arguments.inner = true;
+        else if (arg == "--sim" && i + 1 < argc)
+            arguments.simPath = argv[++i];
+    }
+    if (arguments.simPath.empty()) {
+        std::printf("usage: %s --sim <path of the registered ucc_sim.dll>\n", name.c_str());
+        return std::nullopt;
+    }
+    // ctest passes a Unix-style path under Wine; Windows accepts forward slashes, but the drive is needed.
+    if (arguments.simPath.front() == '/')
+        arguments.simPath = "Z:" + arguments.simPath;
+    return arguments;
+}
+
+int runInnerWithController(const std::string& name, const std::string& tag, const std::string& simPath,
+                           DWORD timeoutMs) {
+    Checks checks;
+    LayoutOptions options;
+    options.tag = tag;
+    const auto inst = createInstallation(directoryOf(executablePath()), options);
+    if (!checks.check(inst.has_value(), "installation laid out"))
+        return checks.finish(name);
+    const std::string settings =
+        "[Setup]\r\nInstalled=1\r\nMachineSetupFile=" + inst->iniDir + "machine.ini\r\n";
+    checks.check(writeFileBytes(inst->iniDir + "vav1_drv.ini", settings), "settings written");
+    checks.check(
+        writeFileBytes(inst->iniDir + "machine.ini", "[MachineDescription]\r\nDescription=Virtual CMM\r\n"),
+        "machine file written");
+    const auto code = runProgram(inst->hostExe, "--inner --sim \"" + simPath + "\"", timeoutMs);
+    checks.check(code.has_value() && *code == 0,
+                 "inner host exited with " + (code ? std::to_string(*code) : std::string("no code")));
+    removeTree(inst->root);
+    return checks.finish(name);
+}
+
 } // namespace e2e

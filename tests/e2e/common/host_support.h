@@ -93,6 +93,23 @@ std::optional<Installation> createInstallation(const std::string& builtBinDir, c
 // longer than `timeoutMs` (it is then terminated).
 std::optional<DWORD> runProgram(const std::string& exe, const std::string& arguments, DWORD timeoutMs);
 
+// ---- hosts that drive the driver against the registered virtual controller --------------------------------
+
+// "[--inner] --sim <path of the registered ucc_sim.dll>"; a Unix-style path gets Wine's Z: drive. Prints
+// the usage line and gives nothing when the path is missing.
+struct ControllerHostArguments {
+    bool inner = false;
+    std::string simPath;
+};
+std::optional<ControllerHostArguments> parseControllerHostArguments(int argc, char** argv,
+                                                                    const std::string& name);
+
+// The outer half of such a host: lays out an installation (folder tag `tag`) whose settings say a
+// controller is installed, runs this program's copy from its BIN folder with "--inner --sim <path>" and
+// returns 0 when that run passed.
+int runInnerWithController(const std::string& name, const std::string& tag, const std::string& simPath,
+                           DWORD timeoutMs);
+
 // ---- the log --------------------------------------------------------------------------------------------
 
 struct LogContents {

@@ -215,44 +215,13 @@ int runInner(const std::string& simPath) {
     return checks.finish("host_controller (inner)");
 }
 
-int runOuter(const std::string& builtBinDir, const std::string& simPath) {
-    Checks checks;
-    e2e::LayoutOptions options;
-    options.tag = "controller";
-    const auto inst = e2e::createInstallation(builtBinDir, options);
-    if (!checks.check(inst.has_value(), "installation laid out"))
-        return checks.finish("host_controller");
-    const std::string settings =
-        "[Setup]\r\nInstalled=1\r\nMachineSetupFile=" + inst->iniDir + "machine.ini\r\n";
-    checks.check(e2e::writeFileBytes(inst->iniDir + "vav1_drv.ini", settings), "settings written");
-    checks.check(e2e::writeFileBytes(inst->iniDir + "machine.ini",
-                                     "[MachineDescription]\r\nDescription=Virtual CMM\r\n"),
-                 "machine file written");
-    const auto code = e2e::runProgram(inst->hostExe, "--inner --sim \"" + simPath + "\"", 120000);
-    checks.check(code.has_value() && *code == 0,
-                 "inner host exited with " + (code ? std::to_string(*code) : std::string("no code")));
-    e2e::removeTree(inst->root);
-    return checks.finish("host_controller");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    bool inner = false;
-    std::string simPath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--inner")
-            inner = true;
-        else if (arg == "--sim" && i + 1 < argc)
-            simPath = argv[++i];
-    }
-    if (simPath.empty()) {
-        std::printf("usage: host_controller --sim <path of the registered ucc_sim.dll>\n");
+    const auto arguments = e2e::parseControllerHostArguments(argc, argv, "host_controller");
+    if (!arguments)
         return 2;
-    }
-    // ctest passes a Unix-style path under Wine; Windows accepts forward slashes, but the drive is needed.
-    if (!simPath.empty() && simPath.front() == '/')
-        simPath = "Z:" + simPath;
-    return inner ? runInner(simPath) : runOuter(e2e::directoryOf(e2e::executablePath()), simPath);
+    return arguments->inner
+               ? runInner(arguments->simPath)
+               : e2e::runInnerWithController("host_controller", "controller", arguments->simPath, 120000);
 }
