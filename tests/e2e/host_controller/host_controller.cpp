@@ -8,7 +8,7 @@
 
 #include "driver_api.h"
 #include "host_support.h"
-#include "ucc_sim_api.h"
+#include "sim_scripting.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,31 +19,6 @@ namespace {
 
 using e2e::Checks;
 using e2e::say;
-
-struct SimApi {
-    decltype(&UccSim_Reset) reset = nullptr;
-    decltype(&UccSim_SetResult) setResult = nullptr;
-    decltype(&UccSim_SetErrorText) setErrorText = nullptr;
-    decltype(&UccSim_SetPosition) setPosition = nullptr;
-    decltype(&UccSim_SetExtendedStatus) setExtendedStatus = nullptr;
-    decltype(&UccSim_CallCount) callCount = nullptr;
-    decltype(&UccSim_GetCall) getCall = nullptr;
-};
-
-template <typename F> bool resolve(HMODULE module, const char* name, F& function) {
-    FARPROC address = GetProcAddress(module, name);
-    std::memcpy(&function, &address, sizeof function);
-    return address != nullptr;
-}
-
-std::vector<std::string> simCalls(const SimApi& sim) {
-    std::vector<std::string> lines;
-    char buffer[512];
-    for (std::int32_t i = 0; i < sim.callCount(); ++i)
-        if (sim.getCall(i, buffer, sizeof buffer) >= 0)
-            lines.emplace_back(buffer);
-    return lines;
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     for (const auto& l : lines)
@@ -90,14 +65,8 @@ int runInner(const std::string& simPath) {
 
     // The same module COM loads for the registered classes, so its scripting interface is shared.
     HMODULE simModule = LoadLibraryA(simPath.c_str());
-    SimApi sim;
-    const bool simOk = simModule != nullptr && resolve(simModule, "UccSim_Reset", sim.reset) &&
-                       resolve(simModule, "UccSim_SetResult", sim.setResult) &&
-                       resolve(simModule, "UccSim_SetErrorText", sim.setErrorText) &&
-                       resolve(simModule, "UccSim_SetPosition", sim.setPosition) &&
-                       resolve(simModule, "UccSim_SetExtendedStatus", sim.setExtendedStatus) &&
-                       resolve(simModule, "UccSim_CallCount", sim.callCount) &&
-                       resolve(simModule, "UccSim_GetCall", sim.getCall);
+    e2e::SimScripting sim;
+    const bool simOk = sim.load(simModule);
     if (!checks.check(simOk, "virtual controller loaded from " + simPath))
         return checks.finish("host_controller");
 
@@ -127,7 +96,7 @@ int runInner(const std::string& simPath) {
         checks.check(refused[2].find("Do you want to try reinitialize UCC interface ?") != std::string::npos,
                      "third box asks whether to retry: " + refused[2]);
     }
-    checks.check(!contains(simCalls(sim), "CoUCC_link.SearchAndSetAddress()"),
+    checks.check(!contains(sim.calls(), "CoUCC_link.SearchAndSetAddress()"),
                  "no address search after Open failed");
 
     // The controller answers now.
@@ -140,7 +109,7 @@ int runInner(const std::string& simPath) {
     checks.check(boxTexts(boxes, checks) == std::vector<std::string>{"UCC initialized"},
                  "one box: UCC initialized");
     checks.equal(api.mot_MotorsInitialized(), ZmkBool{1}, "mot_MotorsInitialized()");
-    const auto startCalls = simCalls(sim);
+    const auto startCalls = sim.calls();
     for (const char* expected :
          {"CoUCC_link.Open()", "CoUCC_link.SearchAndSetAddress()", "CoUCC_link.Reset()",
           "CoUCC_MCUAssessor.attach(CoUCC_link#1)", "CoUCC_axis_position_and_status.initialise(CoUCC_link#1)",
@@ -194,7 +163,7 @@ int runInner(const std::string& simPath) {
     checks.equal(api.cnt_DeInitHardware(), ZmkBool{1}, "cnt_DeInitHardware()");
     checks.check(boxTexts(boxes, checks) == std::vector<std::string>{"Motors disengaged"},
                  "one box: Motors disengaged");
-    checks.check(contains(simCalls(sim), "CoUCC_cmd_disengage_servo_motors.execute(CoUCC_link#1)"),
+    checks.check(contains(sim.calls(), "CoUCC_cmd_disengage_servo_motors.execute(CoUCC_link#1)"),
                  "disengage sent with the link");
     checks.equal(api.mot_MotorsInitialized(), ZmkBool{0}, "not initialised after shut-down");
 

@@ -10,7 +10,7 @@
 
 #include "driver_api.h"
 #include "host_support.h"
-#include "ucc_sim_api.h"
+#include "sim_scripting.h"
 #include "ui/win32/control_ids.h"
 
 #include <commctrl.h>
@@ -26,29 +26,6 @@ namespace {
 using e2e::Checks;
 using e2e::say;
 namespace ids = zmk::ui;
-
-struct SimApi {
-    decltype(&UccSim_Reset) reset = nullptr;
-    decltype(&UccSim_SetPosition) setPosition = nullptr;
-    decltype(&UccSim_SetExtendedStatus) setExtendedStatus = nullptr;
-    decltype(&UccSim_CallCount) callCount = nullptr;
-    decltype(&UccSim_GetCall) getCall = nullptr;
-};
-
-template <typename F> bool resolve(HMODULE module, const char* name, F& function) {
-    FARPROC address = GetProcAddress(module, name);
-    std::memcpy(&function, &address, sizeof function);
-    return address != nullptr;
-}
-
-std::vector<std::string> simCalls(const SimApi& sim) {
-    std::vector<std::string> lines;
-    char buffer[512];
-    for (std::int32_t i = 0; i < sim.callCount(); ++i)
-        if (sim.getCall(i, buffer, sizeof buffer) >= 0)
-            lines.emplace_back(buffer);
-    return lines;
-}
 
 std::size_t countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
     std::size_t n = 0;
@@ -166,8 +143,8 @@ std::vector<std::string> boxesSeen(e2e::BoxAnswerer& boxes) {
     return texts;
 }
 
-void liveWindowChecks(e2e::DriverApi& api, const SimApi& sim, e2e::HostWindow& host, e2e::BoxAnswerer& boxes,
-                      Checks& checks) {
+void liveWindowChecks(e2e::DriverApi& api, const e2e::SimScripting& sim, e2e::HostWindow& host,
+                      e2e::BoxAnswerer& boxes, Checks& checks) {
     say("mot_DriverLive(host window):");
     checks.check(FindWindowA(nullptr, "VAV1Live") == nullptr, "no live window before mot_DriverLive");
     api.mot_DriverLive(host.handle32());
@@ -198,16 +175,16 @@ void liveWindowChecks(e2e::DriverApi& api, const SimApi& sim, e2e::HostWindow& h
     checks.equal(itemText(live, ids::idLbServo), std::string("Engaged"), "lbServo after a poll");
 
     say("  \"Stop Axes\":");
-    const std::size_t abortsBefore = countPrefix(simCalls(sim), "CoUCC_cmd_abort.execute(CoUCC_link#1)");
+    const std::size_t abortsBefore = countPrefix(sim.calls(), "CoUCC_cmd_abort.execute(CoUCC_link#1)");
     click(live, ids::idBtnStopAxes);
     e2e::HostWindow::pump();
     const std::size_t aborts =
-        countPrefix(simCalls(sim), "CoUCC_cmd_abort.execute(CoUCC_link#1)") - abortsBefore;
+        countPrefix(sim.calls(), "CoUCC_cmd_abort.execute(CoUCC_link#1)") - abortsBefore;
     checks.equal(aborts, std::size_t{3}, "one abort per axis sent to the controller");
     checks.check(boxesSeen(boxes).empty(), "no box after Stop Axes");
 
     say("  \"Re-Initialize UCC\" answered No:");
-    const std::size_t callsBefore = simCalls(sim).size();
+    const std::size_t callsBefore = sim.calls().size();
     boxes.queueAnswer(IDNO);
     click(live, ids::idBitBtn5);
     e2e::HostWindow::pump();
@@ -216,7 +193,7 @@ void liveWindowChecks(e2e::DriverApi& api, const SimApi& sim, e2e::HostWindow& h
         question ==
             std::vector<std::string>{"Nelm UCC Interface|Are you sure to try re-initialize UCC interface ?"},
         "the re-initialise question was asked once");
-    checks.equal(simCalls(sim).size(), callsBefore, "nothing sent to the controller after No");
+    checks.equal(sim.calls().size(), callsBefore, "nothing sent to the controller after No");
     checks.equal(itemText(live, ids::idLabelInitialized), std::string("INITIALIZED"),
                  "LabelInitialized after No");
     checks.equal(api.mot_MotorsInitialized(), ZmkBool{1}, "driver still initialised after No");
@@ -379,12 +356,8 @@ int runInner(const std::string& simPath) {
     checks.check(boxes.installed() && host.handle() != nullptr, "box hook and host window");
 
     HMODULE simModule = LoadLibraryA(simPath.c_str());
-    SimApi sim;
-    const bool simOk = simModule != nullptr && resolve(simModule, "UccSim_Reset", sim.reset) &&
-                       resolve(simModule, "UccSim_SetPosition", sim.setPosition) &&
-                       resolve(simModule, "UccSim_SetExtendedStatus", sim.setExtendedStatus) &&
-                       resolve(simModule, "UccSim_CallCount", sim.callCount) &&
-                       resolve(simModule, "UccSim_GetCall", sim.getCall);
+    e2e::SimScripting sim;
+    const bool simOk = sim.load(simModule);
     if (!checks.check(simOk, "virtual controller loaded from " + simPath))
         return checks.finish("operator_windows");
 
