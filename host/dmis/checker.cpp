@@ -141,7 +141,8 @@ struct Checker {
             else if (limits->angleStep > 0.0) {
                 const double k = v / limits->angleStep;
                 if (std::fabs(k - std::round(k)) > 1e-6)
-                    error(std::string("head angle ") + name + " is not a multiple of the head's step");
+                    error(std::string("head angle ") + name + "=" + number(v) + " is not a multiple of " +
+                          number(limits->angleStep));
             }
         };
         inRange(def.tilt, limits->tiltMin, limits->tiltMax, "A");

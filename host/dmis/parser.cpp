@@ -371,15 +371,22 @@ public:
         return st_.params[i_ - 1].word;
     }
 
+    // x, y and z of `what` ("the target").
     Vec3 vector(const std::string& what) {
-        const double x = number(what), y = number(what), z = number(what);
+        const double x = number("the x of " + what);
+        const double y = number("the y of " + what);
+        const double z = number("the z of " + what);
         return Vec3(x, y, z);
     }
 
+    // i, j and k of `what` ("the axis vector"), normalised; a zero vector is refused.
     Vec3 direction(const std::string& what) {
-        const Vec3 v = vector(what);
+        const double i = number("the i of " + what);
+        const double j = number("the j of " + what);
+        const double k = number("the k of " + what);
+        const Vec3 v(i, j, k);
         if (v.norm() < 1e-12)
-            fail("the " + what + " is a zero vector");
+            fail(what + " is a zero vector");
         return v.normalized();
     }
 
@@ -498,12 +505,12 @@ StatementBody parseGoto(Args& a) {
     if (a.takeWord("INCR")) {
         g.incremental = true;
         g.distance = a.number("the distance");
-        g.direction = a.direction("direction");
+        g.direction = a.direction("the direction");
     } else {
         if (a.nextIsWord("POL") || a.nextIsWord("ARC") || a.nextIsWord("AXIS"))
             fail("GOTO/" + a.word("") + " is not supported: use GOTO/x,y,z, GOTO/CART,x,y,z or GOTO/INCR");
         a.takeWord("CART");
-        g.target = a.vector("the x, y and z coordinates");
+        g.target = a.vector("the target");
     }
     a.end();
     return g;
@@ -539,12 +546,12 @@ StatementBody parseSnsDef(Args& a, const std::string& label) {
         s.rotation = a.number("the head angle B");
         a.takeWord("VEC");
         if (a.remaining() == 5)
-            s.stem = a.direction("stem vector");
+            s.stem = a.direction("the stem vector");
     } else {
         a.oneOf({"CART"}, "CART (stylus offset) after FIXED");
         s.offset = a.vector("the stylus offset");
         a.takeWord("VEC");
-        s.stem = a.direction("stem vector");
+        s.stem = a.direction("the stem vector");
     }
     s.length = notNegative(a.number("the stylus length"), "the stylus length");
     s.diameter = positive(a.number("the tip diameter"), "the tip diameter");
@@ -588,9 +595,9 @@ StatementBody parseSnSet(Args& a) {
 StatementBody parseSnsMnt(Args& a) {
     SnsMnt m;
     a.oneOf({"XVEC"}, "XVEC");
-    m.xVector = a.direction("mount X vector");
+    m.xVector = a.direction("the mount X vector");
     a.oneOf({"ZVEC"}, "ZVEC");
-    m.zVector = a.direction("mount Z vector");
+    m.zVector = a.direction("the mount Z vector");
     m.offset = a.vector("the mount offset");
     a.end();
     return m;
@@ -612,7 +619,7 @@ StatementBody parseFeat(Args& a, const std::string& label) {
         g.shape = shape == "POINT" ? fit::Shape::Point : fit::Shape::Plane;
         cart();
         g.location = a.vector("the location");
-        g.direction = a.direction(shape == "POINT" ? "point vector" : "plane normal");
+        g.direction = a.direction(shape == "POINT" ? "the point vector" : "the plane normal");
     } else if (shape == "LINE") {
         g.shape = fit::Shape::Line;
         f.bounded = a.oneOf({"UNBND", "BND"}, "UNBND or BND") == "BND";
@@ -627,10 +634,10 @@ StatementBody parseFeat(Args& a, const std::string& label) {
             g.length = d.norm();
         } else {
             g.location = a.vector("the location");
-            g.direction = a.direction("line direction");
+            g.direction = a.direction("the line direction");
         }
         if (!a.atEnd()) {
-            f.workingPlane = a.direction("working plane normal");
+            f.workingPlane = a.direction("the working plane normal");
             if (std::fabs(f.workingPlane.dot(g.direction)) > 1e-6)
                 fail("the working plane normal must be perpendicular to the line");
         }
@@ -639,7 +646,7 @@ StatementBody parseFeat(Args& a, const std::string& label) {
         side();
         cart();
         g.location = a.vector("the centre");
-        g.direction = a.direction("circle vector");
+        g.direction = a.direction("the circle vector");
         g.diameter = positive(a.number("the diameter"), "the diameter");
     } else if (shape == "SPHERE") {
         g.shape = fit::Shape::Sphere;
@@ -647,7 +654,7 @@ StatementBody parseFeat(Args& a, const std::string& label) {
         cart();
         g.location = a.vector("the centre");
         if (a.remaining() > 1) {
-            g.direction = a.direction("sphere vector");
+            g.direction = a.direction("the sphere vector");
             f.hasPole = true;
         }
         g.diameter = positive(a.number("the diameter"), "the diameter");
@@ -656,7 +663,7 @@ StatementBody parseFeat(Args& a, const std::string& label) {
         side();
         cart();
         g.location = a.vector("the axis point");
-        g.direction = a.direction("axis vector");
+        g.direction = a.direction("the axis vector");
         g.diameter = positive(a.number("the diameter"), "the diameter");
         if (!a.atEnd())
             g.length = positive(a.number("the length"), "the length");
@@ -665,7 +672,7 @@ StatementBody parseFeat(Args& a, const std::string& label) {
         side();
         cart();
         g.location = a.vector("the apex");
-        g.direction = a.direction("axis vector");
+        g.direction = a.direction("the axis vector");
         g.angle = a.number("the cone angle");
         if (!(g.angle > 0.0))
             fail("the cone angle must be greater than 0");
@@ -707,7 +714,7 @@ StatementBody parsePtMeas(Args& a) {
     a.oneOf({"CART"}, "CART");
     p.point = a.vector("the point");
     if (!a.atEnd())
-        p.normal = a.direction("approach vector");
+        p.normal = a.direction("the approach vector");
     a.end();
     return p;
 }
