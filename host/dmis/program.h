@@ -15,12 +15,16 @@ namespace dmis {
 using fit::Vec3;
 
 struct Location {
+    Location() = default;
+    Location(std::string f, int l) : file(std::move(f)), line(l) {}
     std::string file;
     int line = 0;
 };
 
 // "file:line: reason", the form every refusal and runtime error takes.
 struct Diagnostic {
+    Diagnostic() = default;
+    Diagnostic(Location w, std::string r) : where(std::move(w)), reason(std::move(r)) {}
     Location where;
     std::string reason;
     std::string text() const;
