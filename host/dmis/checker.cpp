@@ -319,6 +319,7 @@ struct Checker {
     }
 
     void on(const Output& o) {
+        // Tolerance actuals (TA) are evaluated on the measured features (FA) of the statement.
         std::vector<std::string> outFeatures;
         bool anyActual = false;
         for (const LabelRef& ref : o.items) {
@@ -329,8 +330,6 @@ struct Checker {
             } else if (ref.kind == "F") {
                 if (!features.count(ref.name))
                     error("F(" + ref.name + ") is not defined");
-                else
-                    outFeatures.push_back(ref.name);
             }
         }
         for (const LabelRef& ref : o.items) {
@@ -342,12 +341,15 @@ struct Checker {
                 continue;
             }
             const TolDef& t = *it->second.first;
-            if (ref.kind == "TA" && !anyActual) {
+            if (ref.kind == "T")
+                continue; // the definition only
+            if (!anyActual) {
                 error("TA(" + ref.name + ") needs the measured features FA() in the same OUTPUT");
                 continue;
             }
             if (t.kind == TolKind::Distance && outFeatures.size() != 2) {
-                error("the distance T(" + ref.name + ") needs two features in the OUTPUT, found " +
+                error("the distance T(" + ref.name +
+                      ") needs two measured features FA() in the OUTPUT, found " +
                       std::to_string(outFeatures.size()));
                 continue;
             }

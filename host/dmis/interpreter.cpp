@@ -92,7 +92,7 @@ public:
 
     RunResult execute() {
         RunResult result;
-        record().programFile = program_.file;
+        record_.programFile = program_.file;
         limits_ = machine_.limits();
         result.refused = checkProgram(program_, &limits_);
         if (!result.refused.empty()) {
@@ -114,12 +114,12 @@ public:
             }
             record_.completed = true;
         } catch (const RunError& e) {
-            const Diagnostic d{e.where, e.reason};
-            result.stopped = d;
-            record_.stopReason = d.text();
-            observer_.message(MessageKind::Error, "stopped: " + d.text());
-            writeOutputs("$$ STOPPED at " + d.text());
-            writeOutputs("ENDFIL");
+            stop(result, Diagnostic{e.where, e.reason});
+        } catch (const std::exception& e) {
+            // Whatever escaped the checks (out of memory, a case the check let through) stops the
+            // run like a machine fault: at the statement, with what is known.
+            stop(result, Diagnostic{current_ ? current_->where : Location{program_.file, 0},
+                                    std::string("internal error: ") + e.what()});
         }
         closeOutputs();
         record_.frame = frameName_;
@@ -131,7 +131,14 @@ public:
     }
 
 private:
-    report::RunRecord& record() { return record_; }
+    // The run ends early: the output files say where and why, and stay well-formed.
+    void stop(RunResult& result, const Diagnostic& d) {
+        result.stopped = d;
+        record_.stopReason = d.text();
+        observer_.message(MessageKind::Error, "stopped: " + d.text());
+        writeOutputs("$$ STOPPED at " + d.text());
+        writeOutputs("ENDFIL");
+    }
 
     [[noreturn]] void fail(const std::string& reason) const { throw RunError{current_->where, reason}; }
     [[noreturn]] void failAt(const Location& where, const std::string& reason) const {

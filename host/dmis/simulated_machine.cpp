@@ -92,17 +92,34 @@ void SimulatedMachine::failTouch(int index, MachineStatus status, std::string me
     failMessage_ = std::move(message);
 }
 
-bool SimulatedMachine::shaftHits(const Vec3& axes) const {
+double SimulatedMachine::shaftClearance(const Vec3& axes) const {
     const Vec3 tip = axes + tipOffset_;
     const Vec3 toHead = axes - tip;
     const double length = toHead.norm();
+    double clearance = 1e9;
     if (length <= tipRadius_)
-        return false;
+        return clearance;
     const Vec3 u = toHead / length;
     for (double s = tipRadius_; s <= length; s += 0.5)
-        if (part_.distance(tip + u * s) < shaftRadius - 1e-9)
+        clearance = std::min(clearance, part_.distance(tip + u * s) - shaftRadius);
+    return clearance;
+}
+
+bool SimulatedMachine::shaftHitsAlong(const Vec3& from, const Vec3& to) const {
+    // The rod moves rigidly: no point of it comes closer to the part than its clearance at the start
+    // of a step shorter than that clearance.
+    const Vec3 d = to - from;
+    const double length = d.norm();
+    double t = 0.0;
+    while (true) {
+        const Vec3 at = length > 0.0 ? Vec3(from + d * (std::min(t, length) / length)) : from;
+        const double c = shaftClearance(at);
+        if (c < -1e-9)
             return true;
-    return false;
+        if (t >= length)
+            return false;
+        t += std::max(c, 0.1);
+    }
 }
 
 double SimulatedMachine::firstContact(const Vec3& from, const Vec3& dir, double length) const {
@@ -123,10 +140,8 @@ MachineResult SimulatedMachine::sweep(const Vec3& from, const Vec3& to) const {
     const double length = d.norm();
     if (length > 0.0 && firstContact(from, d / length, length) >= 0.0)
         return {MachineStatus::Collision, "the probe touched during a positioning move"};
-    const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.5)));
-    for (int k = 0; k <= steps; ++k)
-        if (shaftHits(from + d * (static_cast<double>(k) / steps)))
-            return {MachineStatus::Collision, "the stylus hit the part"};
+    if (shaftHitsAlong(from, to))
+        return {MachineStatus::Collision, "the stylus hit the part"};
     return {};
 }
 
@@ -161,12 +176,10 @@ TouchResult SimulatedMachine::touch(const TouchMove& m) {
     const double reach = m.approach + m.search;
     const double t = firstContact(start, dir, reach);
     const Vec3 stop = start + dir * (t >= 0.0 ? t : reach);
-    const int steps = std::max(1, static_cast<int>(std::ceil((stop - start).norm() / 0.5)));
-    for (int k = 0; k <= steps; ++k)
-        if (shaftHits(start + (stop - start) * (static_cast<double>(k) / steps))) {
-            out.result = {MachineStatus::Collision, "the stylus hit the part"};
-            return out;
-        }
+    if (shaftHitsAlong(start, stop)) {
+        out.result = {MachineStatus::Collision, "the stylus hit the part"};
+        return out;
+    }
     if (t < 0.0) {
         position_ = stop;
         out.result = {MachineStatus::NoTouch, "no touch within the search distance"};
@@ -211,7 +224,7 @@ MachineResult SimulatedMachine::selectProbe(const ProbeSelection& p) {
     const double beforeRadius = tipRadius_;
     tipOffset_ = offset;
     tipRadius_ = p.tipDiameter / 2.0;
-    if (part_.distance(position_ + tipOffset_) < tipRadius_ || shaftHits(position_)) {
+    if (part_.distance(position_ + tipOffset_) < tipRadius_ || shaftClearance(position_) < 0.0) {
         tipOffset_ = before;
         tipRadius_ = beforeRadius;
         return {MachineStatus::Collision, "the stylus would hit the part at the new head angles"};

@@ -82,8 +82,10 @@ public:
 private:
     // First distance along the move at which the ball meets the part, or a negative value.
     double firstContact(const Vec3& from, const Vec3& dir, double length) const;
-    // Whether the stylus rod (ball excluded) meets the part with the axes at `axes`.
-    bool shaftHits(const Vec3& axes) const;
+    // Smallest distance between the stylus rod (ball excluded) and the part with the axes at `axes`;
+    // negative when they meet.
+    double shaftClearance(const Vec3& axes) const;
+    bool shaftHitsAlong(const Vec3& from, const Vec3& to) const;
     MachineResult sweep(const Vec3& from, const Vec3& to) const;
 
     SimulatedPart part_;

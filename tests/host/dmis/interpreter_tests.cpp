@@ -280,6 +280,8 @@ TEST(Faults, MachineErrorsStopAtTheirStatement) {
          14, "F(HIGH) point 1: no touch (no touch within the search distance)"},
         {"collision", "GOTO/60,35,-10\n", 12,
          "move: collision (the probe touched during a positioning move)"},
+        {"stylus_hits", "S(H)=SNSDEF/PROBE,INDEX,POL,90,0,50,4\nSNSLCT/S(H)\nGOTO/-30,-60,-20\n", 14,
+         "move: collision (the stylus hit the part)"},
         {"outside_travel", "GOTO/1000,0,0\n", 12,
          "a move would take the axes to 1290.000 240.000 110.000, outside"},
         {"no_approach_direction",
@@ -312,6 +314,26 @@ TEST(Faults, MachineErrorsStopAtTheirStatement) {
     run(program("GOTO/1000,0,0\n"), machine, messages);
     for (const std::string& l : machine.log)
         EXPECT_EQ(l.find("move 1290"), std::string::npos) << l;
+}
+
+// A machine whose driver layer throws on the third move.
+struct ThrowingMachine : SimulatedMachine {
+    ThrowingMachine() : SimulatedMachine(samplePart()) {}
+    int moves = 0;
+    MachineResult moveTo(const Vec3& axes) override {
+        if (++moves == 3)
+            throw std::runtime_error("driver library unloaded");
+        return SimulatedMachine::moveTo(axes);
+    }
+};
+
+TEST(Faults, AnExceptionFromTheMachineStopsTheRunInsteadOfEscaping) {
+    ThrowingMachine machine;
+    Messages messages;
+    const RunResult r = run(program(top), machine, messages);
+    EXPECT_FALSE(r.completed);
+    ASSERT_TRUE(r.stopped.has_value());
+    EXPECT_EQ(r.stopped->text(), "t.dms:15: internal error: driver library unloaded");
 }
 
 // ---- alignments ----------------------------------------------------------------------------------------

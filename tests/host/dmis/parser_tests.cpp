@@ -284,7 +284,11 @@ TEST(Parser, FaultyStatementsAreRefusedWithLineAndReason) {
         {program(plane + "T(D)=TOL/DIAM,-1,1\nOUTPUT/FA(PL),TA(D)"), 12,
          "T(D) does not apply to F(PL), a PLANE"},
         {program(measuredCircle + "T(D)=TOL/DISTB,NOMINL,1,-1,1\nOUTPUT/FA(C),TA(D)"), 9,
-         "the distance T(D) needs two features in the OUTPUT, found 1"},
+         "the distance T(D) needs two measured features FA() in the OUTPUT, found 1"},
+        {program(measuredCircle +
+                 "F(C2)=FEAT/CIRCLE,INNER,CART,120,0,0,0,0,1,20\nT(DI)=TOL/DISTB,NOMINL,120,-1,1\n"
+                 "OUTPUT/FA(C),F(C2),TA(DI)"),
+         10, "the distance T(DI) needs two measured features FA() in the OUTPUT, found 1"},
         {program(measuredCircle + "T(D)=TOL/DIAM,-1,1\nOUTPUT/F(C),TA(D)"), 9,
          "TA(D) needs the measured features FA() in the same OUTPUT"},
         {program(plane + "T(PP)=TOL/PERP,0.1,DAT(A)\nOUTPUT/FA(PL),TA(PP)"), 12,
