@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,8 @@ struct Checker {
     std::map<std::string, std::pair<const FeatDef*, int>> features;
     std::set<std::string> measured;
     std::map<std::string, std::pair<const SnsDef*, int>> sensors;
+    std::map<std::string, std::pair<double, double>> headAngles; // A, B in degrees
+    double toDegrees = 1.0;                                      // the angle unit in force
     bool sensorSelected = false;
     std::map<std::string, std::pair<const TolDef*, int>> tolerances;
     std::map<std::string, std::string> datums; // letter -> feature name
@@ -97,7 +100,7 @@ struct Checker {
     }
     void on(const FilNam&) {}
     void on(const EndFil&) { ended = true; }
-    void on(const Units&) {}
+    void on(const Units& u) { toDegrees = u.angle == AngleUnit::Degree ? 1.0 : 180.0 / std::numbers::pi; }
     void on(const Mode& m) {
         if (m.kind == ModeKind::Manual)
             error(
@@ -116,6 +119,7 @@ struct Checker {
         if (!defineOnce(sensors, "S", s.label))
             return;
         sensors[s.label] = {&s, current->where.line};
+        headAngles[s.label] = {s.tilt * toDegrees, s.rotation * toDegrees};
         if (s.indexed && (s.stem - Vec3::UnitZ()).norm() > 1e-9)
             error("the stem vector of an indexed probe at A=0 B=0 must be 0,0,1 for this head");
     }
@@ -129,8 +133,9 @@ struct Checker {
         const SnsDef& def = *it->second.first;
         if (!limits || !def.indexed)
             return;
+        const auto [tilt, rotation] = headAngles[def.label];
         if (!limits->indexingHead) {
-            if (def.tilt != 0.0 || def.rotation != 0.0)
+            if (tilt != 0.0 || rotation != 0.0)
                 error("S(" + def.label + ") needs an indexing head, which this machine does not have");
             return;
         }
@@ -145,8 +150,8 @@ struct Checker {
                           number(limits->angleStep));
             }
         };
-        inRange(def.tilt, limits->tiltMin, limits->tiltMax, "A");
-        inRange(def.rotation, limits->rotationMin, limits->rotationMax, "B");
+        inRange(tilt, limits->tiltMin, limits->tiltMax, "A");
+        inRange(rotation, limits->rotationMin, limits->rotationMax, "B");
     }
     void on(const SnSet&) {}
     void on(const SnsMnt& m) {

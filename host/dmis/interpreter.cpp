@@ -388,23 +388,30 @@ private:
         if (!r.ok())
             machineFailure(r, "FEDRAT", current_->where);
     }
-    void on(const SnsDef& s) { sensors_[s.label] = &s; }
+    // Sensor values are in the units in force where the sensor is defined: kept in mm and degrees.
+    void on(const SnsDef& s) {
+        SnsDef d = s;
+        d.tilt = ang(s.tilt);
+        d.rotation = ang(s.rotation);
+        d.offset = s.offset * lengthScale_;
+        d.length = len(s.length);
+        d.diameter = len(s.diameter);
+        sensors_[s.label] = d;
+    }
     void on(const SnsLct& s) {
-        const SnsDef& def = *sensors_.at(s.sensor.name);
+        const SnsDef& def = sensors_.at(s.sensor.name);
         ActiveProbe p;
         p.definition = &def;
-        p.radius = len(def.diameter) / 2.0;
+        p.radius = def.diameter / 2.0;
         p.selection.label = def.label;
         p.selection.indexed = def.indexed;
-        p.selection.tipDiameter = len(def.diameter);
+        p.selection.tipDiameter = def.diameter;
         if (def.indexed) {
-            p.selection.tilt = ang(def.tilt);
-            p.selection.rotation = ang(def.rotation);
-            p.selection.tipOffset =
-                indexedTipOffset(p.selection.tilt, p.selection.rotation, len(def.length), mount_);
+            p.selection.tilt = def.tilt;
+            p.selection.rotation = def.rotation;
+            p.selection.tipOffset = indexedTipOffset(def.tilt, def.rotation, def.length, mount_);
         } else {
-            p.selection.tipOffset =
-                fixedTipOffset(def.offset * lengthScale_, def.stem, len(def.length), mount_);
+            p.selection.tipOffset = fixedTipOffset(def.offset, def.stem, def.length, mount_);
         }
         const MachineResult r = machine_.selectProbe(p.selection);
         if (!r.ok())
@@ -702,7 +709,7 @@ private:
     std::map<std::string, fit::Frame> frames_;
     std::map<std::string, fit::Frame> saved_;
 
-    std::map<std::string, const SnsDef*> sensors_;
+    std::map<std::string, SnsDef> sensors_;
     ActiveProbe probe_;
     Vec3 mount_ = Vec3::Zero();
     double positionSpeed_ = 0.0, touchSpeed_ = 0.0;

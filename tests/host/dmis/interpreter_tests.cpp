@@ -421,6 +421,31 @@ TEST(Interpreter, InchProgramsReportInInches) {
     EXPECT_NEAR(machine.touches[0].tipCentre.z(), 60.0 - 5.08, 1e-6);
 }
 
+TEST(Interpreter, AnglesAndLengthsCountInTheUnitsWhereTheyAreWritten) {
+    // S(DEG) is written in degrees and selected after the switch to radians; S(RAD) in radians.
+    const std::string body = "GOTO/60,35,150\n"
+                             "S(DEG)=SNSDEF/PROBE,INDEX,POL,90,180,50,4\n"
+                             "UNITS/MM,ANGRAD\n"
+                             "S(RAD)=SNSDEF/PROBE,INDEX,POL,1.5707963267949,-1.5707963267949,50,4\n"
+                             "SNSLCT/S(DEG)\n"
+                             "SNSLCT/S(RAD)\n"
+                             "D(TURNED)=ROTATE/ZAXIS,1.5707963267949\n"
+                             "UNITS/INCH,ANGDEC\n"
+                             "SNSLCT/S(DEG)\n";
+    SimulatedMachine machine(samplePart());
+    Messages messages;
+    const RunResult r = run(program(body), machine, messages);
+    ASSERT_TRUE(r.refused.empty()) << r.refused.front().text();
+    ASSERT_TRUE(r.completed) << (r.stopped ? r.stopped->text() : "");
+    const auto progress = messages.of(MessageKind::Progress);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), "sensor S(DEG) at A 90.0 B 180.0, tip 4.000 mm"),
+              2);
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "sensor S(RAD) at A 90.0 B -90.0, tip 4.000 mm"),
+              progress.end());
+    expectNear(machine.tipOffset(), Vec3(0, 50, 0), 1e-9,
+               "S(DEG) once more, 50 mm and 180 degrees as written");
+}
+
 TEST(Interpreter, CompensationOffReportsTipCentres) {
     SimulatedMachine machine(samplePart());
     Messages messages;
