@@ -30,7 +30,7 @@ std::optional<fit::Frame> alignFrame(const fit::Frame& current, const std::vecto
     for (const AlignmentItem& item : items) {
         const fit::Geometry& g = item.feature;
         bool setsOrigin = false;
-        for (const DatsetSpec& s : item.specs) {
+        for (const DatsetTerm& s : item.terms) {
             if (s.origin) {
                 setsOrigin = true;
                 continue;
@@ -83,7 +83,7 @@ std::optional<fit::Frame> alignFrame(const fit::Frame& current, const std::vecto
     for (int k = 0; k < 3; ++k)
         c[k] = axes.col(k).dot(current.origin);
     for (const AlignmentItem& item : items)
-        for (const DatsetSpec& s : item.specs)
+        for (const DatsetTerm& s : item.terms)
             if (s.origin)
                 c[index(s.axis)] = axes.col(index(s.axis)).dot(item.feature.location);
     fit::Frame f;

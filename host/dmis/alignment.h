@@ -21,7 +21,7 @@ namespace dmis {
 
 struct AlignmentItem {
     fit::Geometry feature; // actual, machine coordinates
-    std::vector<DatsetSpec> specs;
+    std::vector<DatsetTerm> terms;
 };
 
 // The new system, or nothing with `error` set when the directions do not determine one.

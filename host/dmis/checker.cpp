@@ -249,7 +249,7 @@ struct Checker {
                 continue;
             }
             const Shape shape = *featureShape(name);
-            for (const DatsetSpec& s : item.specs) {
+            for (const DatsetTerm& s : item.terms) {
                 const char axis = "XYZ"[static_cast<int>(s.axis)];
                 auto& used = s.origin ? origins : dirs;
                 if (!used.insert(s.axis).second)

@@ -554,7 +554,7 @@ private:
             for (const DatsetItem& item : d.items) {
                 const std::string label =
                     item.reference.kind == "DAT" ? datums_.at(item.reference.name) : item.reference.name;
-                items.push_back({measuredFeature(label).fit.actual, item.specs});
+                items.push_back({measuredFeature(label).fit.actual, item.terms});
             }
             std::string error;
             const auto aligned = alignFrame(frame_, items, error);

@@ -743,9 +743,9 @@ StatementBody parseDatSet(Args& a, const std::string& label) {
         while (!a.atEnd() && !a.nextIsLabel()) {
             const std::string w = a.oneOf({"XDIR", "YDIR", "ZDIR", "XORIG", "YORIG", "ZORIG"},
                                           "an axis or origin (XDIR .. ZORIG)");
-            item.specs.push_back({axisOfWord(w[0]), w.substr(1) == "ORIG"});
+            item.terms.push_back({axisOfWord(w[0]), w.substr(1) == "ORIG"});
         }
-        if (item.specs.empty())
+        if (item.terms.empty())
             fail(item.reference.text() + " needs an axis or origin (XDIR .. ZORIG)");
         d.items.push_back(item);
     }

@@ -119,13 +119,13 @@ struct DatDef {
     std::string datum;
 };
 enum class Axis { X, Y, Z };
-struct DatsetSpec {
+struct DatsetTerm {
     Axis axis = Axis::X;
     bool origin = false; // xORIG rather than xDIR
 };
 struct DatsetItem {
     LabelRef reference; // DAT(A) or FA(x)
-    std::vector<DatsetSpec> specs;
+    std::vector<DatsetTerm> terms;
 };
 struct DatSet {
     std::string label;
