@@ -10,7 +10,7 @@
 // Each xORIG puts the origin's coordinate on that axis at the feature's location; coordinates not set
 // keep the current origin's.
 
-#include "geometry.h"
+#include "fit/geometry.h"
 #include "program.h"
 
 #include <optional>

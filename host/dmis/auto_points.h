@@ -19,7 +19,7 @@
 // arc at the approach distance from the surface, in segments short enough to keep at least half the
 // approach distance. At the end it returns to the transit height.
 
-#include "geometry.h"
+#include "fit/geometry.h"
 
 #include <optional>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "alignment.h"
 #include "auto_points.h"
 #include "checker.h"
-#include "dmis_output.h"
 #include "measured_feature.h"
 #include "probe.h"
+#include "report/dmis_output.h"
 #include "tolerances.h"
 
 #include <cmath>

@@ -8,10 +8,10 @@
 // fault, a failed fit or a move outside the travel stops the program with the statement's file and
 // line; what was measured and output so far stays in the output file and in the returned record.
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "machine.h"
 #include "program.h"
-#include "record.h"
+#include "report/record.h"
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 // selectProbe hands it. Every call blocks until the machine has finished (or failed) and reports the
 // outcome; nothing is thrown across this interface.
 
-#include "geometry.h"
+#include "fit/geometry.h"
 
 #include <string>
 #include <vector>

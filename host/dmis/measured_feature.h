@@ -1,7 +1,7 @@
 #pragma once
 // A feature as the interpreter keeps it once measured: everything in machine coordinates and mm.
 
-#include "fit.h"
+#include "fit/fit.h"
 #include "program.h"
 
 #include <string>

@@ -9,7 +9,7 @@
 // centre is the axes position plus the mount offset plus its offset minus L times its stem vector
 // (which points from the tip towards the head).
 
-#include "geometry.h"
+#include "fit/geometry.h"
 
 namespace dmis {
 

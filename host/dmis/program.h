@@ -3,7 +3,7 @@
 // each with its file and line. Numbers are kept as written (program units, program angle units); the
 // interpreter converts them with the units in force when the statement runs.
 
-#include "geometry.h"
+#include "fit/geometry.h"
 
 #include <optional>
 #include <string>

@@ -12,7 +12,7 @@
 //          normal; XAXIS..ZAXIS: along that axis of the current system) - nominal, within [lower, upper].
 
 #include "measured_feature.h"
-#include "record.h"
+#include "report/record.h"
 
 #include <vector>
 

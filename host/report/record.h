@@ -3,7 +3,7 @@
 // (mm or inch, as the program's UNITS said when they were output) and in a stated coordinate system;
 // tip centres are machine coordinates in millimetres.
 
-#include "geometry.h"
+#include "fit/geometry.h"
 
 #include <string>
 #include <vector>

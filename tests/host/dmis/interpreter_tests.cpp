@@ -1,11 +1,11 @@
 // Whole programs on the simulated machine: the shipped sample part program, alignments, units,
 // devices, and programs that must be refused or stop.
 
-#include "auto_points.h"
-#include "interpreter.h"
-#include "parser.h"
+#include "dmis/auto_points.h"
+#include "dmis/interpreter.h"
+#include "dmis/parser.h"
+#include "dmis/simulated_machine.h"
 #include "sample_program.h"
-#include "simulated_machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Parser and checker: tables of valid statements (they parse and pass the check, with the values they
 // carry) and of faulty ones (refused with the expected line and reason).
 
-#include "checker.h"
-#include "parser.h"
+#include "dmis/checker.h"
+#include "dmis/parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fits on synthetic touches generated from analytic features: exact, noisy with a known sigma, with
 // the fewest points, obliquely approached, and degenerate input that must be refused.
 
-#include "fit.h"
+#include "fit/fit.h"
 
 #include <gtest/gtest.h>
 

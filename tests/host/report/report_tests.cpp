@@ -1,8 +1,8 @@
 // Output formats: DMIS statements of actuals and tolerances, the readable report, the points CSV and
 // the SVG plots, on records built by hand.
 
-#include "dmis_output.h"
-#include "reports.h"
+#include "report/dmis_output.h"
+#include "report/reports.h"
 
 #include <gtest/gtest.h>
 
