@@ -76,7 +76,17 @@ LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-LRESULT CALLBACK onWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues the driver's messages for the session. It may run inside a driver call (a box's modal loop
+// dispatches the thread's messages), so it only queues, never calls the driver.
+LRESULT CALLBACK onWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* received = reinterpret_cast<std::vector<HostMessage>*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (received != nullptr && message >= WM_USER && message < 0xC000) {
+        received->push_back({static_cast<std::uint32_t>(message), static_cast<std::uint32_t>(wParam),
+                             static_cast<std::uint32_t>(lParam)});
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
 
 } // namespace
 
@@ -84,24 +94,8 @@ struct HostWindow::Platform {
     HWND hwnd = nullptr;
     HHOOK hook = nullptr;
     bool comInitialised = false;
-    // Filled by the window procedure, which may run inside a driver call (a box's modal loop dispatches
-    // the thread's messages): it only queues, never calls the driver.
-    std::vector<HostMessage> received;
+    std::vector<HostMessage> received; // filled by onWindowMessage
 };
-
-namespace {
-
-LRESULT CALLBACK onWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* platform = reinterpret_cast<HostWindow::Platform*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (platform != nullptr && message >= WM_USER && message < 0xC000) {
-        platform->received.push_back({static_cast<std::uint32_t>(message), static_cast<std::uint32_t>(wParam),
-                                      static_cast<std::uint32_t>(lParam)});
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-} // namespace
 
 Result<std::unique_ptr<HostWindow>> HostWindow::create(const DriverLibrary&, std::uint32_t,
                                                        BoxAnswerer answerer) {
@@ -133,7 +127,7 @@ Result<std::unique_ptr<HostWindow>> HostWindow::create(const DriverLibrary&, std
     if (platform.hwnd == nullptr)
         return makeError(ErrorKind::HostSetup, "Cannot create the session's window (error " +
                                                    std::to_string(GetLastError()) + ").");
-    SetWindowLongPtrA(platform.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&platform));
+    SetWindowLongPtrA(platform.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&platform.received));
     window->handle_ = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(platform.hwnd));
 
     platform.hook = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
