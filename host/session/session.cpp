@@ -4,6 +4,7 @@
 #include "session/host_window.h"
 #include "session/status_bits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -205,8 +206,15 @@ std::uint32_t Session::pollOnce() {
     std::uint32_t word = 0;
     api_->mot_GetAxisStatus(0, &word);
     collectMessages();
+    const std::uint32_t previous = statusWord_;
     statusWord_ = word;
     ++counters_.polls;
+    if (word != previous && options_.onStatusChange) {
+        try {
+            options_.onStatusChange(previous, word);
+        } catch (...) {
+        }
+    }
     return word;
 }
 
@@ -297,6 +305,9 @@ void Session::handleMessage(std::uint32_t message, std::uint32_t wParam, std::ui
 }
 
 std::vector<MeasuredPoint> Session::takeStrayPoints() {
+    // Points fetched by polls outside any move are stray as well.
+    stray_.insert(stray_.end(), received_.begin(), received_.end());
+    received_.clear();
     std::vector<MeasuredPoint> points;
     points.swap(stray_);
     return points;
@@ -448,6 +459,10 @@ void Session::setSpeed(double speed, double acceleration) {
         options_.speed = speed;
     if (acceleration > 0.0 && std::isfinite(acceleration))
         options_.acceleration = acceleration;
+}
+
+void Session::setMoveTimeout(std::uint32_t ms) {
+    options_.moveTimeoutMs = std::max(ms, options_.pollIntervalMs);
 }
 
 Result<void> Session::moveTo(const Vec3& target) {

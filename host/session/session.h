@@ -52,11 +52,15 @@ using Vec3 = std::array<double, 3>;
 
 // A line of the session's own log (boxes, start-up, shut-down, errors, stray points).
 using LogSink = std::function<void(const std::string& line)>;
+// Called after a poll whose status word differs from the previous poll's (previous, now). Like the box
+// policy it runs on the session's thread and must not call the session.
+using StatusChangeSink = std::function<void(std::uint32_t previous, std::uint32_t now)>;
 
 struct SessionOptions {
     std::string driverPath;                   // ZMK_VAV1.dll or libZMK_VAV1.so
     BoxPolicy boxPolicy;                      // empty: answerSafely()
     LogSink log;                              // empty: no log lines (boxes are still recorded)
+    StatusChangeSink onStatusChange;          // empty: nobody is told
     std::shared_ptr<Clock> clock;             // empty: systemClock()
     std::uint32_t pollIntervalMs = 5;         // pause between two polls while waiting
     std::uint32_t moveTimeoutMs = 120000;     // longest wait for the end of one move
@@ -152,7 +156,10 @@ public:
     Result<void> engage();
 
     // ---- motion (program operation; each waits for the move's end) ----
+    // Positioning speed and acceleration of later moves (values that are not positive are ignored).
     void setSpeed(double speed, double acceleration);
+    // The longest wait for the end of one move from now on (at least one poll interval).
+    void setMoveTimeout(std::uint32_t ms);
     Result<void> moveTo(const Vec3& target);
     Result<void> moveTo(const Vec3& target, double speed);
     // One blended path through the points (up to 9 points per blend sequence; longer paths run as

@@ -99,8 +99,8 @@ protected:
         driver.take(0); // whatever an earlier test left in the process's queue
         driver.setMessageBoxHandler(&recordBox, &boxes);
     }
+    BoxBench boxes; // outlives the driver, whose shut-down still shows a box
     NativeDriver driver;
-    BoxBench boxes;
 };
 
 TEST_F(NativeMessageApi, PostedMessagesAreReadForTheirWindowInOrderWithoutWaiting) {

@@ -59,6 +59,7 @@ bool loadSim(void* module, Sim& sim) {
            resolve(module, "UccSim_QueueHomingStatus", sim.queueHomingStatus) &&
            resolve(module, "UccSim_CallCount", sim.callCount) &&
            resolve(module, "UccSim_GetCall", sim.getCall) &&
+           resolve(module, "UccSim_LiveCount", sim.liveCount) &&
            resolve(module, "UccSim_UseMachineModel", sim.useMachineModel) &&
            resolve(module, "UccSim_AdvanceClock", sim.advanceClock) &&
            resolve(module, "UccSim_TouchCount", sim.touchCount) &&

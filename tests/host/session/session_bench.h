@@ -34,6 +34,7 @@ struct Sim {
     decltype(&UccSim_QueueHomingStatus) queueHomingStatus = nullptr;
     decltype(&UccSim_CallCount) callCount = nullptr;
     decltype(&UccSim_GetCall) getCall = nullptr;
+    decltype(&UccSim_LiveCount) liveCount = nullptr;
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;

@@ -44,7 +44,12 @@ protected:
         sim().reset();
         installation().writeSettings();
     }
-    void TearDown() override { bench_.session.reset(); }
+    void TearDown() override {
+        // Test-local state that scripts and callbacks refer to is gone by now.
+        if (bench_.clock)
+            bench_.clock->onPause = nullptr;
+        bench_.session.reset();
+    }
 
     const bench::Sim& sim() { return installation().sim; }
     Session& session() { return *bench_.session; }
@@ -160,6 +165,15 @@ TEST_F(SessionTest, TheRetryQuestionIsAnsweredByThePolicyAndAFailedStartUpSaysWh
         std::count_if(bench_.log.begin(), bench_.log.end(),
                       [](const std::string& l) { return l.rfind("box [Nelm UCC Interface] ", 0) == 0; }),
         6);
+
+    // Shutting down after the failed start-up releases the server objects the attempts created.
+    EXPECT_GT(sim().liveCount("CoUCC_link"), 0);
+    ASSERT_TRUE(session().shutDown().ok());
+    EXPECT_EQ(sim().liveCount("CoUCC_link"), 0);
+    EXPECT_EQ(sim().liveCount("CoUCC_MCUAssessor"), 0);
+    ASSERT_EQ(session().boxes().size(), 7u);
+    EXPECT_EQ(session().boxes()[6].request.text, "Motors disengaged");
+    bench_.session.reset(); // before the policy's counter goes
 }
 
 TEST_F(SessionTest, APolicyAnswerThatIsNoButtonOfTheBoxCountsAsTheSafeAnswer) {
@@ -179,6 +193,7 @@ TEST_F(SessionTest, APolicyAnswerThatIsNoButtonOfTheBoxCountsAsTheSafeAnswer) {
     EXPECT_EQ(session().boxes()[0].answer, BoxAnswer::Ok);
     EXPECT_EQ(session().boxes()[2].answer, BoxAnswer::No);
     EXPECT_EQ(sim().count("CoUCC_link.Open"), 1u);
+    bench_.session.reset(); // before the policy's counter goes
 }
 
 TEST_F(SessionTest, OperationsBeforeStartAndBadArgumentsAreRefusedWithoutControllerCalls) {
@@ -479,7 +494,15 @@ TEST_F(SessionTest, TheEndOfAScriptedMoveDecidesItsOutcome) {
 
 TEST_F(SessionTest, AnEmergencyStopEndsTheMoveAndNothingMovesUntilItIsReleasedAndTheServosEngaged) {
     scriptIdleController();
-    ASSERT_TRUE(openAndStart());
+    auto options = bench::benchOptions(bench_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> changes;
+    options.onStatusChange = [&changes](std::uint32_t previous, std::uint32_t now) {
+        changes.emplace_back(previous, now);
+    };
+    ASSERT_TRUE(open(options));
+    ASSERT_TRUE(session().start().ok());
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front().first, 0u);
     StatusScript script;
     script.steps = {{0, {0x40, 0x00, 0x05, 0x02}}, {40, {0x51, 0x01, 0x00, 0x02}}};
     script.arm(*bench_.clock, sim());
@@ -507,6 +530,17 @@ TEST_F(SessionTest, AnEmergencyStopEndsTheMoveAndNothingMovesUntilItIsReleasedAn
     script.steps = {{0, {0x40, 0x00, 0x05, 0x02}}, {40, {0x40, 0x11, 0x02, 0x02}}};
     script.arm(*bench_.clock, sim());
     EXPECT_TRUE(session().moveTo({150, 100, 100}).ok());
+    // The status changes the host was told of: into the emergency stop, and out of it.
+    const auto into = std::find_if(changes.begin(), changes.end(), [](const auto& c) {
+        return (c.first & status::emergencyStop) == 0 && (c.second & status::emergencyStop) != 0;
+    });
+    ASSERT_NE(into, changes.end());
+    EXPECT_NE(std::find_if(into, changes.end(),
+                           [](const auto& c) { return (c.second & status::emergencyStop) == 0; }),
+              changes.end());
+    for (const auto& c : changes)
+        EXPECT_NE(c.first, c.second);
+    bench_.session.reset(); // before `changes` goes
 }
 
 TEST_F(SessionTest, AMoveThatNeverEndsTimesOutAndTheAxesAreStopped) {
