@@ -156,6 +156,11 @@ HostWindow::~HostWindow() {
 void HostWindow::collect(std::vector<HostMessage>& out) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // The host's own loop is to see it.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

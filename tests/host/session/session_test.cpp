@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -339,7 +340,7 @@ TEST_F(SessionTest, ManyShortMovesEachEndingBetweenTwoPollsNeverHang) {
     ASSERT_TRUE(session().start().ok());
     ASSERT_TRUE(session().setProbing({10.0, 0.5, true, 0.0, 0.0}).ok());
     ASSERT_TRUE(session().moveTo({100, 100, 2.5}).ok());
-    const int points = 300;
+    const int points = 1000;
     for (int i = 0; i < points; ++i) {
         const Vec3 nominal{100.0 + (i % 20) * 1.0, 100.0 + (i / 20) * 1.0, 2.0};
         auto point = session().probe(nominal, {0, 0, -1}, {0.5, 0.5, 0.5});
@@ -354,6 +355,9 @@ TEST_F(SessionTest, ManyShortMovesEachEndingBetweenTwoPollsNeverHang) {
     EXPECT_EQ(seen.moves, 1u + 3u * points);
     // Most moves posted no status-changed message at all.
     EXPECT_LT(seen.statusChangedMessages, seen.moves / 10);
+    std::printf("%d touches: %llu moves, %llu polls, %llu status-changed messages\n", points,
+                static_cast<unsigned long long>(seen.moves), static_cast<unsigned long long>(seen.polls),
+                static_cast<unsigned long long>(seen.statusChangedMessages));
 }
 
 TEST_F(SessionTest, APositioningMoveIntoThePartIsACollisionAndTheMachineMeasuresAfterwards) {
