@@ -34,6 +34,8 @@ const char* errorKindName(ErrorKind kind) {
         return "time-out";
     case ErrorKind::HeadError:
         return "probe head error";
+    case ErrorKind::Aborted:
+        return "aborted";
     }
     return "error";
 }

@@ -25,6 +25,7 @@ enum class ErrorKind {
     MachineFault,     // fatal fault: crash switch, air pressure, scales, controller error; servos off
     Timeout,          // the machine did not finish within the allowed time (the axes were stopped)
     HeadError,        // the probe head could not be initialised or moved, or reported an error
+    Aborted,          // the host's wait observer asked to abort (the axes or the datum search were stopped)
 };
 
 // The name used in messages and logs ("no touch", "emergency stop", ...).

@@ -374,22 +374,43 @@ Result<std::uint32_t> Session::waitForMoveEnd(bool servosWereOn, const char* wha
         if (servosWereOn && (word & status::servosEngaged) == 0)
             return makeError(ErrorKind::MachineFault,
                              std::string("The servo motors were disengaged during the ") + what + ".", word);
+        if (!keepWaiting(word)) {
+            stopAndSettle();
+            return makeError(ErrorKind::Aborted,
+                             std::string("The ") + what + " was aborted; the axes were stopped.", word);
+        }
         if (options_.clock->nowMs() - start >= options_.moveTimeoutMs) {
-            api_->mot_StopAxis(0, 0);
-            // Let the machine come to rest and read what the stop left.
-            for (int i = 0; i < 50; ++i) {
-                options_.clock->pause(options_.pollIntervalMs);
-                if ((pollOnce() & status::stopped) != 0)
-                    break;
-            }
-            std::uint32_t errorWord = 0;
-            api_->mot_GetErrorStatus(0, &errorWord);
+            stopAndSettle();
             return makeError(ErrorKind::Timeout,
                              std::string("The ") + what + " did not end within " +
                                  seconds(options_.moveTimeoutMs) + "; the axes were stopped.",
                              word);
         }
     }
+}
+
+bool Session::keepWaiting(std::uint32_t word) {
+    if (!options_.whileWaiting)
+        return true;
+    std::int32_t counts[6] = {};
+    api_->cnt_ReadData(counts);
+    try {
+        return options_.whileWaiting(word, toMillimetres(counts));
+    } catch (...) {
+        return false; // an observer that fails cannot be trusted to have wanted the machine to go on
+    }
+}
+
+void Session::stopAndSettle() {
+    api_->mot_StopAxis(0, 0);
+    // Let the machine come to rest and read what the stop left.
+    for (int i = 0; i < 50; ++i) {
+        options_.clock->pause(options_.pollIntervalMs);
+        if ((pollOnce() & status::stopped) != 0)
+            break;
+    }
+    std::uint32_t errorWord = 0;
+    api_->mot_GetErrorStatus(0, &errorWord);
 }
 
 void Session::drainAnnouncements() {
@@ -681,6 +702,8 @@ Result<void> Session::searchDatum() {
             return {};
         }
         std::optional<Error> error = status::faultIn(word);
+        if (!error && !keepWaiting(word))
+            error = makeError(ErrorKind::Aborted, "The datum search was aborted; it was stopped.", word);
         if (!error && options_.clock->nowMs() - start >= options_.datumTimeoutMs)
             error = makeError(ErrorKind::Timeout,
                               "The datum search did not finish within " + seconds(options_.datumTimeoutMs) +
@@ -730,7 +753,9 @@ Result<MeasuredPoint> Session::waitForPoint(std::uint32_t timeoutMs) {
         if (options_.clock->nowMs() - start >= timeoutMs)
             return makeError(ErrorKind::Timeout, "No point was taken within " + seconds(timeoutMs) + ".");
         options_.clock->pause(options_.pollIntervalMs);
-        pollOnce();
+        const std::uint32_t word = pollOnce();
+        if (received_.empty() && !keepWaiting(word))
+            return makeError(ErrorKind::Aborted, "The wait for a point was aborted.", word);
     }
 }
 

@@ -55,12 +55,18 @@ using LogSink = std::function<void(const std::string& line)>;
 // Called after a poll whose status word differs from the previous poll's (previous, now). Like the box
 // policy it runs on the session's thread and must not call the session.
 using StatusChangeSink = std::function<void(std::uint32_t previous, std::uint32_t now)>;
+// Called after every poll while the session waits (for the end of a move, a datum search, a point) with
+// that poll's status word and axes position in mm: a host reports progress here, or aborts. Returning
+// false aborts the wait: a move is stopped (mot_StopAxis), a datum search stopped (cnt_StopSearchDatum),
+// and the operation ends with Aborted. Runs on the session's thread and must not call the session.
+using WaitObserver = std::function<bool(std::uint32_t statusWord, const std::array<double, 3>& position)>;
 
 struct SessionOptions {
     std::string driverPath;                   // ZMK_VAV1.dll or libZMK_VAV1.so
     BoxPolicy boxPolicy;                      // empty: answerSafely()
     LogSink log;                              // empty: no log lines (boxes are still recorded)
     StatusChangeSink onStatusChange;          // empty: nobody is told
+    WaitObserver whileWaiting;                // empty: every wait runs to its end or time-out
     std::shared_ptr<Clock> clock;             // empty: systemClock()
     std::uint32_t pollIntervalMs = 5;         // pause between two polls while waiting
     std::uint32_t moveTimeoutMs = 120000;     // longest wait for the end of one move
@@ -219,6 +225,8 @@ private:
     Result<void> setProbeEnabled(bool on);
     Result<MeasuredPoint> runMove(const std::function<bool()>& command, bool touchMove, const char* what);
     Result<std::uint32_t> waitForMoveEnd(bool servosWereOn, const char* what);
+    bool keepWaiting(std::uint32_t word);
+    void stopAndSettle();
     void drainAnnouncements();
     Vec3 toMillimetres(const std::int32_t* counts) const;
 

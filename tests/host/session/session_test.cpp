@@ -409,6 +409,30 @@ TEST_F(SessionTest, PathsAndRelativeMovesEndWhereTheyWereSent) {
     EXPECT_LT(distance(*position, {155, 115, 140}), 2 * count);
 }
 
+TEST_F(SessionTest, TheWaitObserverSeesTheMachineMoveAndCanAbortTheMove) {
+    useModel("plane 0 0 0 0 0 1\n");
+    auto options = bench::benchOptions(bench_);
+    std::vector<double> heights;
+    options.whileWaiting = [&heights](std::uint32_t, const Vec3& position) {
+        heights.push_back(position[2]);
+        return position[2] > 100.0; // abort once below 100 mm
+    };
+    ASSERT_TRUE(open(options));
+    ASSERT_TRUE(session().start().ok());
+    auto moved = session().moveTo({100, 100, 20});
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error().kind, ErrorKind::Aborted);
+    ASSERT_GE(heights.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(heights.rbegin(), heights.rend())); // going down, never up
+    auto position = session().position();
+    ASSERT_TRUE(position.ok());
+    EXPECT_LE((*position)[2], 100.0);
+    EXPECT_GT((*position)[2], 90.0); // stopped where it was asked to, far from the target
+    const std::int32_t calls = sim().callCount();
+    EXPECT_EQ(sim().count("CoUCC_cmd_abort.execute", calls - 400), 1u);
+    bench_.session.reset(); // before `heights` goes
+}
+
 // ---- faults, from the scripted controller --------------------------------------------------------------
 
 // Plays scripted status bytes at given times (ms after `arm`) as the session's clock moves.
