@@ -270,8 +270,11 @@ private:
         const std::size_t second = heading.find_first_not_of(' ', heading.find(' '));
         g.columnStep = static_cast<int>(textExtent(heading.substr(0, second)).cx);
         g.editWidth = std::min(80, g.columnStep - 6);
+        // Wide enough for the fields and for the whole heading above them.
+        const int headingWidth = static_cast<int>(textExtent(heading).cx) + 4;
         g.width =
-            std::max(inset + g.rowLabels + gap + g.columnStep + g.editWidth + inset, groupWidthFor(caption));
+            std::max(inset + g.rowLabels + gap + std::max(g.columnStep + g.editWidth, headingWidth) + inset,
+                     groupWidthFor(caption));
         g.height =
             groupTop() + labelHeight() + 4 + static_cast<int>(g.rows.size()) * (editHeight() + gap) + 4;
         return g;
