@@ -120,6 +120,7 @@ Result<StartInfo> Session::start() {
         return error;
     }
     started_ = true;
+    probing_.reset(); // the start-up reset the driver's probing parameters
     api_->cnt_InitDataTransfer(window_->handle());
     probeEnabled_ = false;
     api_->mot_InitMotors(0);
@@ -582,6 +583,7 @@ Result<void> Session::setProbing(const ProbingParameters& p) {
     double* pointers[5] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
     api_->mot_CNCProbewith(0, 5, pointers);
     collectMessages();
+    probing_ = p;
     return {};
 }
 

@@ -176,7 +176,11 @@ public:
     Result<void> stop();
 
     // ---- probing ----
+    // Sends the parameters (mot_CNCProbewith). The driver ignores a touch speed below 0.1 mm/s or above
+    // the machine's MaximumTouchSpeed and keeps its previous one.
     Result<void> setProbing(const ProbingParameters& parameters);
+    // The parameters last sent (nothing before the first setProbing of this start-up).
+    const std::optional<ProbingParameters>& probing() const { return probing_; }
     // A touch move from where the machine stands to `target`: the measured point, or NoTouch when the
     // move reached the target without a touch, or the error that ended it.
     Result<MeasuredPoint> touch(const Vec3& target);
@@ -188,6 +192,7 @@ public:
 
     // ---- probe head (PH10) ----
     Result<void> initialiseHead();
+    bool headInitialised() const { return headInitialised_; }
     // Turns the head and reads the angles back. HeadError when the move is not done or the head reports
     // an error (head error message).
     Result<HeadAngles> moveHead(double a, double b);
@@ -242,6 +247,7 @@ private:
     std::uint32_t statusWord_ = 0;
     StartInfo startInfo_;
     double directionUnit_ = 0.00001;
+    std::optional<ProbingParameters> probing_;
     std::vector<BoxRecord> boxes_;
     std::vector<MeasuredPoint> received_; // data points fetched and not yet claimed by a touch
     std::vector<MeasuredPoint> stray_;

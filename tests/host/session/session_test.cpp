@@ -281,7 +281,12 @@ TEST_F(SessionTest, ATouchWithTheDriverSplittingTheMoveMeasuresAtTouchSpeed) {
     ASSERT_TRUE(open(options));
     ASSERT_TRUE(session().start().ok());
     // Underrun 5 (the driver's minimum) and overrun 2: the last 7 mm before the target are the touch part.
+    EXPECT_FALSE(session().probing().has_value());
     ASSERT_TRUE(session().setProbing({5.0, 1.0, true, 2.0, 5.0}).ok());
+    ASSERT_TRUE(session().probing().has_value());
+    EXPECT_EQ(session().probing()->underrun, 5.0);
+    // Back-off at the touch speed, 1 mm.
+    EXPECT_EQ(sim().count("CoUCC_cmd_enter_backoff_parameters.execute(CoUCC_link#1, 5, 1)"), 1u);
     ASSERT_TRUE(session().moveTo({200, 150, 60}).ok());
     const std::int32_t before = sim().callCount();
     auto point = session().touch({200, 150, 0.5});
