@@ -22,6 +22,10 @@
 //   data_calls, corr_calls      the same counted in host calls (held polls count too)
 //   lost                        touches whose data or correction point never arrived
 //
+// At a 10 ms step the latched point is read while the machine backs off; at a 2000 ms step the whole
+// probing move happens between two steps, so the poll that reads the latched point also sees the move
+// end and the polls after it are held until the host reads the status word.
+//
 //   build/native/bin/benchmarks --benchmark_filter='pollFloor|idlePoll|touchPoll|touchLatency'
 
 #include "bench_support.h"
@@ -208,10 +212,10 @@ BENCHMARK(touchPollFileLog);
 
 // ---- touch latency in polls ----------------------------------------------------------------------------
 
-// A host on the machine model: polls every `intervalMs` (the model's clock and the tick count move on
-// together), reads the status word when a status change reports the motion stopped, fetches every
-// announced entry. Records, per touch, at which poll the latched point was read and at which the two
-// point-ready messages were posted.
+// A host on the machine model: steps every `intervalMs` (the model's clock and the tick count move on
+// together), each step a cnt_IdleAction and a mot_GetAxisStatus, and fetches every announced entry.
+// Records, per touch, at which poll the latched point was read and at which the two point-ready messages
+// were posted. A working poll is one that reads the controller (not held after a move end).
 class LatencyHost {
 public:
     explicit LatencyHost(std::uint32_t intervalMs) : interval_(intervalMs) {
@@ -349,6 +353,8 @@ void touchLatency(benchmark::State& state) {
     state.counters["worst_corr"] = static_cast<double>(worstCorrection);
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["touches"] = static_cast<double>(touches);
+    if (lost != 0)
+        state.SkipWithError("touches lost: a data or correction point never reached the host");
 }
 // A fixed number of touches: the scripted controller keeps a record of every call.
 BENCHMARK(touchLatency)->Arg(10)->Arg(2000)->Iterations(100)->Unit(benchmark::kMicrosecond);
