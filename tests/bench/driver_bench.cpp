@@ -31,8 +31,8 @@ const std::string& machineFile = bench::benchMachineFile();
 // The driver against the scripted controller, which records every call as text, and the fake platform
 // keeping every message and log line: dropped now and then, outside the timing, so a long run does not
 // measure a growing memory. These figures are mostly the recorder's; poll_bench.cpp has the driver's.
-void trim(benchmark::State& state, bench::StartedDriver& driver, const std::array<std::uint8_t, 8>& status) {
-    state.PauseTiming();
+// Forgets the controller's record and the platform's messages and log, and scripts the status anew.
+void restart(bench::StartedDriver& driver, const std::array<std::uint8_t, 8>& status) {
     auto& sim = bench::StartedDriver::sim();
     sim.reset();
     std::uint8_t bytes[8];
@@ -41,6 +41,11 @@ void trim(benchmark::State& state, bench::StartedDriver& driver, const std::arra
     sim.setPosition(100.25, 200.5, -50.125);
     driver.platform.messages.clear();
     driver.platform.files.erase(driver.ctx.state.driverLog);
+}
+
+void trim(benchmark::State& state, bench::StartedDriver& driver, const std::array<std::uint8_t, 8>& status) {
+    state.PauseTiming();
+    restart(driver, status);
     state.ResumeTiming();
 }
 
@@ -69,7 +74,7 @@ void scriptedTouchPoll(benchmark::State& state) {
     }
     driver.ctx.state.probeEnabled = true;
     constexpr std::array<std::uint8_t, 8> latched{0x40 | 0x80, 0x00, 0x02, 0x02, 0, 0, 0, 0};
-    trim(state, driver, latched);
+    restart(driver, latched);
     std::size_t n = 0;
     std::size_t announced = 0;
     for (auto _ : state) {
