@@ -92,6 +92,8 @@ inline constexpr WindowHandle hostWindow = 0x1234;
 // Status bytes: servo engaged, absolute datum established; holding, or moving on a blended move.
 inline constexpr std::array<std::uint8_t, 8> holding{0x40, 0x00, 0x02, 0x02, 0, 0, 0, 0};
 inline constexpr std::array<std::uint8_t, 8> movingBlended{0x40, 0x00, 0x05, 0x02, 0, 0, 0, 0};
+// Holding after a move that ended normally: the controller keeps the end flags until the next move.
+inline constexpr std::array<std::uint8_t, 8> holdingAfterMove{0x40, 0x11, 0x02, 0x02, 0, 0, 0, 0};
 // Moving, the probe deflected and the position a probed point (latched).
 inline constexpr std::array<std::uint8_t, 8> latchedWhileMoving{0x80, 0x00, 0x05, 0x02, 0, 0, 0, 0};
 

@@ -3,6 +3,9 @@
 //   pollFloor            the server calls of one poll made bare, through the same interface pointers:
 //                        the least any driver could spend per poll on this controller
 //   idlePoll             the driver's idle poll, machine holding, no log line and no message
+//   stoppedPoll          the idle poll while the controller reports a finished move (holding after a
+//                        move): one log line every poll, as the driver writes it
+//   stoppedPollFileLog   the same with each log write appended to a real file (open, write, close)
 //   touchPoll            every poll reads a latched probed point: a data point and a correction point
 //                        written, three log lines, the data point announced
 //   touchPollFileLog     the same with each log write appended to a real file (open, write, close)
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -119,19 +123,66 @@ void pollFloor(benchmark::State& state) {
 }
 BENCHMARK(pollFloor);
 
-void idlePoll(benchmark::State& state) {
-    NullPolling polling(holding);
+// A temporary file the bench platform appends every log write to, kept small by truncating it now and
+// then outside the timing; removed at the end.
+class TempLog {
+public:
+    explicit TempLog(BenchPlatform& platform) {
+        const int fd = ::mkstemp(path_);
+        if (fd < 0)
+            return;
+        ::close(fd);
+        platform.logFile = path_;
+        ok_ = true;
+    }
+    ~TempLog() {
+        if (ok_)
+            std::remove(path_);
+    }
+    bool ok() const { return ok_; }
+    void truncateNowAndThen(benchmark::State& state) {
+        if (++writes_ % 8192 != 0)
+            return;
+        state.PauseTiming();
+        if (std::FILE* file = std::fopen(path_, "wb"))
+            std::fclose(file);
+        state.ResumeTiming();
+    }
+
+private:
+    char path_[32] = "/tmp/zmk-bench-log.XXXXXX";
+    bool ok_ = false;
+    std::uint64_t writes_ = 0;
+};
+
+// Idle polls with the controller reporting `status` every time; with `fileLog` every log write goes to
+// a real file.
+void runIdlePolls(benchmark::State& state, const std::array<std::uint8_t, 8>& status, bool fileLog) {
+    NullPolling polling(status);
     if (!polling.driver.started) {
         state.SkipWithError("start-up failed");
         return;
+    }
+    std::optional<TempLog> log;
+    if (fileLog) {
+        log.emplace(polling.driver.platform);
+        if (!log->ok()) {
+            state.SkipWithError("no temporary log file");
+            return;
+        }
     }
     DriverContext& ctx = polling.driver.ctx;
     for (int i = 0; i < warmUpPolls; ++i)
         api::cntIdleAction(ctx);
     const PollMeter meter(polling.driver.platform);
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(api::cntIdleAction(ctx));
+        if (log)
+            log->truncateNowAndThen(state);
+    }
     meter.report(state);
+    if (log)
+        return;
 
     ServerAnswers answers;
     reportAgainstFloor(
@@ -142,7 +193,23 @@ void idlePoll(benchmark::State& state) {
         },
         [&] { benchmark::DoNotOptimize(api::cntIdleAction(ctx)); });
 }
+
+void idlePoll(benchmark::State& state) {
+    runIdlePolls(state, holding, false);
+}
 BENCHMARK(idlePoll);
+
+// Holding after a move has ended: the controller keeps reporting the move end, and every such poll
+// writes the "2. mots_stopped:  asReady, mode = Hold state" line.
+void stoppedPoll(benchmark::State& state) {
+    runIdlePolls(state, holdingAfterMove, false);
+}
+BENCHMARK(stoppedPoll);
+
+void stoppedPollFileLog(benchmark::State& state) {
+    runIdlePolls(state, holdingAfterMove, true);
+}
+BENCHMARK(stoppedPollFileLog);
 
 // Every poll reads a latched point while the machine moves. The host is taken to have been told of
 // everything before each poll (the read index is set to the write index), so the buffer never fills and
@@ -153,15 +220,13 @@ void runTouchPolls(benchmark::State& state, bool fileLog) {
         state.SkipWithError("start-up failed");
         return;
     }
-    char path[] = "/tmp/zmk-bench-log.XXXXXX";
+    std::optional<TempLog> log;
     if (fileLog) {
-        const int fd = ::mkstemp(path);
-        if (fd < 0) {
+        log.emplace(polling.driver.platform);
+        if (!log->ok()) {
             state.SkipWithError("no temporary log file");
             return;
         }
-        ::close(fd);
-        polling.driver.platform.logFile = path;
     }
     polling.controller.setLatchedStatus(latchedWhileMoving, 1);
     DriverContext& ctx = polling.driver.ctx;
@@ -173,31 +238,23 @@ void runTouchPolls(benchmark::State& state, bool fileLog) {
     for (int i = 0; i < warmUpPolls; ++i)
         touch();
     const PollMeter meter(polling.driver.platform);
-    std::int64_t n = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(touch());
-        if (fileLog && ++n % 8192 == 0) {
-            state.PauseTiming();
-            std::FILE* file = std::fopen(path, "wb"); // keep the log file small
-            if (file != nullptr)
-                std::fclose(file);
-            state.ResumeTiming();
-        }
+        if (log)
+            log->truncateNowAndThen(state);
     }
     meter.report(state);
+    if (log)
+        return;
 
-    if (!fileLog) {
-        ServerAnswers answers;
-        reportAgainstFloor(
-            state,
-            [&] {
-                serverCallsOfOnePoll(polling.assessor(), polling.positionStatus(), answers);
-                benchmark::DoNotOptimize(answers);
-            },
-            [&] { benchmark::DoNotOptimize(touch()); });
-    }
-    if (fileLog)
-        std::remove(path);
+    ServerAnswers answers;
+    reportAgainstFloor(
+        state,
+        [&] {
+            serverCallsOfOnePoll(polling.assessor(), polling.positionStatus(), answers);
+            benchmark::DoNotOptimize(answers);
+        },
+        [&] { benchmark::DoNotOptimize(touch()); });
 }
 
 void touchPoll(benchmark::State& state) {

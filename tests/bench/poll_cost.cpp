@@ -8,8 +8,9 @@
 // valgrind cannot count here because callgrind does not replace operator new.
 //
 // Cases (as in poll_bench.cpp): floor (the poll's server calls made bare), idle (the driver's idle poll,
-// no log line), touch (a latched point each poll: two entries, three log lines, one message), and
-// scripted-idle (the idle poll against the scripted controller that records every call, for contrast).
+// no log line), stopped (idle after a move end: one log line each poll), touch (a latched point each poll:
+// two entries, three log lines, one message), and scripted-idle (the idle poll against the scripted
+// controller that records every call, for contrast).
 
 #include "bench_support.h"
 
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
         const BenchPlatform& platform = polling.driver.platform;
         measure("floor", polls, platform, [&] { serverCallsOfOnePoll(assessor, positionStatus, answers); });
         measure("idle", polls, platform, [&] { api::cntIdleAction(polling.driver.ctx); });
+    }
+    {
+        NullPolling polling(holdingAfterMove);
+        if (!polling.driver.started)
+            return 1;
+        measure("stopped", polls, polling.driver.platform, [&] { api::cntIdleAction(polling.driver.ctx); });
     }
     {
         NullPolling polling(movingBlended);
