@@ -421,12 +421,12 @@ std::unique_ptr<Execution> ptMeas(ServerState& state, const Command& command, Re
         reply.error(ErrorCode::incorrectArguments, "PtMeas needs X(..), Y(..) or Z(..), not IJK(..) alone");
         return nullptr;
     }
-    if (state.active().kind != ToolKind::probe) {
-        reply.error(ErrorCode::probeTypeDoesNotAllowOperation, state.active().name + " cannot measure");
-        return nullptr;
-    }
     if (t.ijk && t.ijk->norm() < 1e-12) {
         reply.error(ErrorCode::vectorHasNoNorm, "IJK(0, 0, 0) has no direction");
+        return nullptr;
+    }
+    if (state.active().kind != ToolKind::probe) {
+        reply.error(ErrorCode::probeTypeDoesNotAllowOperation, state.active().name + " cannot measure");
         return nullptr;
     }
     std::vector<MotionStep> steps;
@@ -595,7 +595,7 @@ std::unique_ptr<Execution> alignTool(ServerState& state, const Command& command,
             const HeadAngles h{a, b};
             const double angle =
                 std::acos(std::clamp(stylusDirection(h).dot(wanted), -1.0, 1.0)) * 180.0 / std::numbers::pi;
-            const double travel = std::max(std::fabs(a - now.a), std::fabs(b - now.b));
+            const double travel = std::fabs(a - now.a) + std::fabs(b - now.b);
             if (angle < bestAngle - 1e-9 || (angle < bestAngle + 1e-9 && travel < bestTravel)) {
                 best = h;
                 bestAngle = angle;

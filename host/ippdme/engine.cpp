@@ -82,7 +82,10 @@ void Engine::consumeOutput(std::size_t bytes) {
 
 void Engine::record(const ErrorRecord& error) {
     state_.lastErrors[static_cast<int>(error.code)] = error;
-    if (error.severity >= 2 && state_.activeErrors.size() < 64)
+    // The error state's own consequences (aborted, refused transactions) are not errors of their own.
+    const bool consequence =
+        error.code == ErrorCode::transactionAborted || error.code == ErrorCode::useClearAllErrorsToContinue;
+    if (error.severity >= 2 && !consequence && state_.activeErrors.size() < 64)
         state_.activeErrors.push_back(error);
 }
 
