@@ -336,16 +336,30 @@ MachineFault SimulatedMachine::startHeadMove(const HeadAngles& angles) {
     const double turn = std::max(std::fabs(s.headTo.a - s.headFrom.a), std::fabs(s.headTo.b - s.headFrom.b)) /
                         config_.headSpeed;
     s.duration = turn + config_.headSettle;
-    // The tip sweeps an arc: look for the part along it.
-    constexpr int samples = 90;
-    for (int i = 1; i <= samples; ++i) {
-        const double f = static_cast<double>(i) / samples;
+    // The tip sweeps an arc: look for the part along it (going into the material counts, leaving a
+    // contact does not), then narrow the contact down.
+    auto gapAt = [&](double f) {
         const HeadAngles h{s.headFrom.a + (s.headTo.a - s.headFrom.a) * f,
                            s.headFrom.b + (s.headTo.b - s.headFrom.b) * f};
-        if (part_.distance(physical_ + tipOffset(h)) - config_.tipRadius < -1e-6) {
-            s.contactAt = f;
+        return part_.distance(physical_ + tipOffset(h)) - config_.tipRadius;
+    };
+    constexpr int samples = 360;
+    double previous = 0.0, previousGap = gapAt(0.0);
+    for (int i = 1; i <= samples; ++i) {
+        const double f = static_cast<double>(i) / samples;
+        const double g = gapAt(f);
+        if (g < -1e-6 && g < previousGap) {
+            double lo = previous, hi = f;
+            if (previousGap > 0.0)
+                for (int k = 0; k < 60; ++k) {
+                    const double mid = (lo + hi) / 2.0;
+                    (gapAt(mid) > 0.0 ? lo : hi) = mid;
+                }
+            s.contactAt = previousGap > 0.0 ? lo : previous;
             break;
         }
+        previous = f;
+        previousGap = g;
     }
     plan_.push_back(s);
     beginPlan(now());
