@@ -14,10 +14,15 @@ void LineReader::feed(const char* data, std::size_t size) {
         const void* lf = size ? std::memchr(data, '\n', size) : nullptr;
         if (!lf) {
             discarded_ += size;
+            if (size)
+                lastDiscarded_ = data[size - 1];
             return;
         }
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
         discarded_ += at;
+        // The line's length does not count the <CR> of its terminator.
+        if ((at > 0 ? data[at - 1] : lastDiscarded_) == '\r')
+            --discarded_;
         ready_ = LineEvent{true, head_, discarded_};
         discarding_ = false;
         data += at + 1;
@@ -45,6 +50,7 @@ std::optional<LineEvent> LineReader::next() {
             // Too long already: keep its head, drop the rest until its end comes.
             head_ = buffer_.substr(start_, headLength);
             discarded_ = buffer_.size() - start_;
+            lastDiscarded_ = buffer_.back();
             discarding_ = true;
             buffer_.clear();
             start_ = scanned_ = 0;
@@ -76,6 +82,7 @@ void LineReader::reset() {
     discarding_ = false;
     head_.clear();
     discarded_ = 0;
+    lastDiscarded_ = 0;
     ready_.reset();
 }
 

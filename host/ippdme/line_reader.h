@@ -37,6 +37,7 @@ private:
     bool discarding_ = false;
     std::string head_;
     std::size_t discarded_ = 0;
+    char lastDiscarded_ = 0;
     std::optional<LineEvent> ready_;
 };
 

@@ -353,10 +353,19 @@ TEST(LineReader, OverlongLinesAreDroppedWithBoundedMemory) {
     auto events = drain(reader);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[0].overlong);
-    EXPECT_EQ(events[0].length, 6u + 640000u + 1u) << "the CR before LF counts when dropped";
+    EXPECT_EQ(events[0].length, 6u + 640000u) << "the terminator's CR is not part of the line";
     EXPECT_EQ(events[0].text.substr(0, 6), "00007 ");
     EXPECT_FALSE(events[1].overlong);
     EXPECT_EQ(events[1].text, "00008 Home()");
+    // The terminator's CR arriving with the dropped part, its LF in the next read (found by fuzzing).
+    reader.feed(std::string(150, 'y').c_str(), 150);
+    EXPECT_FALSE(reader.next());
+    reader.feed("yy\r", 3);
+    EXPECT_FALSE(reader.next());
+    reader.feed("\n", 1);
+    events = drain(reader);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].length, 152u);
     // Exactly the limit is fine, one more is not.
     reader.feed((std::string(100, 'a') + "\n" + std::string(101, 'b') + "\n").c_str(), 203);
     events = drain(reader);
