@@ -68,10 +68,10 @@ bool Engine::acceptsInput() const {
 }
 
 void Engine::send(const std::string& line) {
-    if (log_)
-        log_->sent(line);
     if (!connected_)
         return;
+    if (log_)
+        log_->sent(line);
     output_ += line;
     output_ += "\r\n";
 }

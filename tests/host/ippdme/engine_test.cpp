@@ -237,6 +237,25 @@ TEST(Daemons, DistanceReportsAndVirtualMoves) {
     EXPECT_EQ(EngineFixture::errors(f.transact("00009 StopDaemon(E0002)"), "00009"), std::vector<int>{513});
 }
 
+TEST(Joystick, EnableUserHandsOverManualMovesAreReportedAndAMoveTakesItBack) {
+    EngineFixture f;
+    f.startSession();
+    EXPECT_EQ(EngineFixture::data(f.transact("00002 IsUserEnabled()"), "00002"), Lines{"IsUserEnabled(0)"});
+    EXPECT_FALSE(f.machine.jog(Vec3(10, 0, 0))) << "the joystick is off";
+    f.transact("00003 EnableUser()");
+    EXPECT_EQ(EngineFixture::data(f.transact("00004 IsUserEnabled()"), "00004"), Lines{"IsUserEnabled(1)"});
+    f.send("E0005 OnMoveReportE(Time(0.5), X(), Y(), Z())");
+    f.run(1.0);
+    ASSERT_TRUE(f.machine.jog(Vec3(-25, 0, 0)));
+    EXPECT_EQ(f.run(1.0), Lines{"E0005 # X(375), Y(350), Z(500)"});
+    f.transact("00006 GoTo(X(300))");
+    EXPECT_EQ(EngineFixture::data(f.transact("00007 IsUserEnabled()"), "00007"), Lines{"IsUserEnabled(0)"});
+    EXPECT_FALSE(f.machine.jog(Vec3(10, 0, 0)));
+    f.transact("00008 EnableUser()");
+    f.transact("00009 DisableUser()");
+    EXPECT_EQ(EngineFixture::data(f.transact("00010 IsUserEnabled()"), "00010"), Lines{"IsUserEnabled(0)"});
+}
+
 TEST(Disconnect, StopsTheMoveAndKeepsToolsForTheNextClient) {
     EngineFixture f;
     f.startSession();

@@ -75,9 +75,7 @@ TEST_P(Touches, LatchTheHeadWhereTheTipMeetsThePart) {
     auto config = Sim::homed();
     config.head = c.head;
     Sim sim(config);
-    const Vec3 offset = 50.0 * Vec3(std::sin(c.head.a * M_PI / 180) * std::sin(c.head.b * M_PI / 180),
-                                    -std::sin(c.head.a * M_PI / 180) * std::cos(c.head.b * M_PI / 180),
-                                    -std::cos(c.head.a * M_PI / 180));
+    const Vec3 offset = 50.0 * stylusDirection(c.head);
     // Reach the start from above the part first.
     ASSERT_EQ(sim.machine.startMove(Vec3(c.approachTip.x(), c.approachTip.y(), 400) -
                                         Vec3(offset.x(), offset.y(), 0),
