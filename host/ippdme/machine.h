@@ -10,7 +10,7 @@
 //   point the controller reports and latches at a touch. The server adds the tip offset of the selected
 //   tool itself.
 // - At most one motion runs at a time; a start while busy() answers MachineFault::busy and changes
-//   nothing.
+//   nothing. A start discards an outcome that was not taken.
 // - A fault of the machine itself (emergency stop, lost controller link) is latched in errorStatus()
 //   until clearErrors() succeeds; it also ends a running motion with that fault.
 
