@@ -13,4 +13,6 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/CMM/BIN" "$root/CMM/INI" "$root/CMM/LOG"
 cp "$bin/session_tests.exe" "$bin/ZMK_VAV1.dll" "$bin/languages.dll" "$bin/lang_0.txt" "$root/CMM/BIN/"
 export ZMK_TEST_UCC_SIM="$bin/ucc_sim.dll"
-exec "$here/../../../scripts/wine-run" "$root/CMM/BIN/session_tests.exe" "$@"
+status=0
+"$here/../../../scripts/wine-run" "$root/CMM/BIN/session_tests.exe" "$@" || status=$?
+exit "$status"
