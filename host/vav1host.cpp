@@ -1,162 +1,108 @@
-// vav1host: measures a virtual part through the real driver, as a measuring application does.
+// vav1host: measures a virtual part through the real driver, as a measuring application does, on the
+// host session library.
 //
-// Run it from the BIN folder of an installation (<root>\CMM\BIN\ with ZMK_VAV1.dll, languages.dll and
-// this program; <root>\CMM\INI\vav1_drv.ini saying a controller is installed; <root>\CMM\LOG\), with the
-// virtual controller registered as the COM server:
-//   vav1host --sim <path of the registered ucc_sim.dll>
-// It switches the virtual controller's machine model on with a sphere on a table, starts the driver,
-// probes five points on the sphere with touch moves (positioning with the probe off in between), reads
-// every point the driver announces to its window, fits a sphere through the measured tip centres and
-// prints each point next to the truth of its touch. Message boxes are answered OK and printed.
+// Run it from the BIN folder of an installation (<root>/CMM/BIN/ with the driver and this program;
+// <root>/CMM/INI/vav1_drv.ini saying a controller is installed; <root>/CMM/LOG/):
+//   Windows:  vav1host --sim <path of the registered ucc_sim.dll>
+//   natively: vav1host [--sim <path of libucc_sim.so>]   (default: libucc_sim.so beside the program,
+//             which is the module the driver library creates its server objects from)
+// It switches the virtual controller's machine model on with a sphere on a table, starts a session
+// (the driver's message boxes are answered OK and printed), probes seven points on the sphere with touch
+// moves (positioning with the probe off in between), fits a sphere through the measured tip centres and
+// prints each point next to the truth of its touch.
 // Exit code 0 when every touch was received and the fit matches the part within 0.002 mm.
 
+#include "session/session.h"
 #include "sphere_fit.h"
 #include "ucc_sim_api.h"
-#include "zmk_vav1.h"
 
-#include <windows.h>
-
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-// ---- answering the driver's message boxes -------------------------------------------------------------
+using zmkhost::Vec3;
 
-HHOOK boxHook = nullptr;
+// ---- the virtual controller's scripting interface -----------------------------------------------------
 
-LRESULT CALLBACK onCbt(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        HWND dialog = reinterpret_cast<HWND>(wParam);
-        char cls[64] = {};
-        GetClassNameA(dialog, cls, sizeof cls);
-        if (std::strcmp(cls, "#32770") == 0) {
-            char text[512] = {};
-            for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
-                 child = GetWindow(child, GW_HWNDNEXT)) {
-                char childClass[32] = {};
-                GetClassNameA(child, childClass, sizeof childClass);
-                char childText[512] = {};
-                GetWindowTextA(child, childText, sizeof childText);
-                if (_stricmp(childClass, "Static") == 0 && childText[0] != 0)
-                    std::memcpy(text, childText, sizeof text);
-            }
-            std::printf("  [box] %s -> OK\n", text);
-            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        }
-    }
-    return CallNextHookEx(boxHook, code, wParam, lParam);
-}
-
-// ---- the host window ------------------------------------------------------------------------------------
-
-struct Received {
-    std::vector<std::array<std::int32_t, 6>> dataPoints;
-    std::uint32_t lastStatus = 0;
-    bool statusStopped = false;
+struct SimScripting {
+    decltype(&UccSim_Reset) reset = nullptr;
+    decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
+    decltype(&UccSim_TouchCount) touchCount = nullptr;
+    decltype(&UccSim_GetTouch) getTouch = nullptr;
 };
-Received received;
 
-struct DriverFunctions {
-    decltype(&cnt_InitHardware) initHardware = nullptr;
-    decltype(&cnt_InitDataTransfer) initDataTransfer = nullptr;
-    decltype(&cnt_DeInitDataTransfer) deInitDataTransfer = nullptr;
-    decltype(&cnt_DeInitHardware) deInitHardware = nullptr;
-    decltype(&cnt_IdleAction) idleAction = nullptr;
-    decltype(&cnt_GetDataFromBuffer) getDataFromBuffer = nullptr;
-    decltype(&cnt_GetAxisResol) getAxisResol = nullptr;
-    decltype(&cnt_EnableProbe) enableProbe = nullptr;
-    decltype(&cnt_DisableProbe) disableProbe = nullptr;
-    decltype(&mot_SetJoystickMode) setJoystickMode = nullptr;
-    decltype(&mot_CNCProbewith) probeWith = nullptr;
-    decltype(&mot_MoveXYZAbs) moveAbs = nullptr;
-    decltype(&mot_GetAxisStatus) getAxisStatus = nullptr;
-};
-DriverFunctions driver;
-
-LRESULT CALLBACK onWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == ZMK_WM_POINT_READY) {
-        const auto index = static_cast<std::int32_t>(wParam);
-        const auto kind = static_cast<std::uint32_t>(lParam) >> 16;
-        if (kind == 0 && index >= 0 && index < 60) {
-            std::array<std::int32_t, 6> record{};
-            driver.getDataFromBuffer(index, record.data());
-            received.dataPoints.push_back(record);
-        }
-        return 0;
-    }
-    if (message == ZMK_WM_STATUS_CHANGED) {
-        received.lastStatus = static_cast<std::uint32_t>(lParam);
-        if ((received.lastStatus & 0x4u) != 0)
-            received.statusStopped = true;
-        return 0;
-    }
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-void pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-template <typename F> bool resolve(HMODULE module, const char* name, F& function) {
-    FARPROC address = GetProcAddress(module, name);
+template <typename F> bool resolve(void* module, const char* name, F& function) {
+#if defined(_WIN32)
+    FARPROC address = GetProcAddress(reinterpret_cast<HMODULE>(module), name);
+#else
+    void* address = dlsym(module, name);
+#endif
     std::memcpy(&function, &address, sizeof function);
     if (address == nullptr)
-        std::printf("missing export %s\n", name);
+        std::printf("the virtual controller lacks %s\n", name);
     return address != nullptr;
 }
 
-// ---- moving and waiting -----------------------------------------------------------------------------------
-
-// Polls the driver every few milliseconds while the machine model moves in real time (the driver's
-// direction tracking samples the system tick count), until the move has ended; then reads the status
-// word as a host does after every move.
-bool waitForMoveEnd() {
-    received.statusStopped = false;
-    for (int step = 0; step < 6000; ++step) {
-        Sleep(5);
-        driver.idleAction();
-        pump();
-        if (received.statusStopped) {
-            // The correction point of a touch is announced by the poll after the data point.
-            std::uint32_t status = 0;
-            driver.getAxisStatus(0, &status);
-            for (int i = 0; i < 3; ++i) {
-                driver.idleAction();
-                pump();
-            }
-            return true;
-        }
-    }
-    std::printf("  the move did not end\n");
-    return false;
-}
-
-bool moveTo(const std::array<double, 3>& p, double speed) {
-    double point[3] = {p[0], p[1], p[2]};
-    if (driver.moveAbs(0, 1, point, speed, 100.0, 0.0) == 0) {
-        std::printf("  move to (%.3f, %.3f, %.3f) refused\n", p[0], p[1], p[2]);
+// Loads the module by the path COM (or the native driver) uses, so that both share its state.
+bool loadSim(const std::string& path, SimScripting& sim) {
+#if defined(_WIN32)
+    void* module = reinterpret_cast<void*>(LoadLibraryA(path.c_str()));
+#else
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+    if (module == nullptr)
         return false;
-    }
-    return waitForMoveEnd();
+    return resolve(module, "UccSim_Reset", sim.reset) &&
+           resolve(module, "UccSim_UseMachineModel", sim.useMachineModel) &&
+           resolve(module, "UccSim_TouchCount", sim.touchCount) &&
+           resolve(module, "UccSim_GetTouch", sim.getTouch);
 }
 
-std::array<double, 3> along(const std::array<double, 3>& from, const std::array<double, 3>& dir, double d) {
-    return {from[0] + d * dir[0], from[1] + d * dir[1], from[2] + d * dir[2]};
+std::string programFolder() {
+#if defined(_WIN32)
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self);
+#else
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+#endif
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+Vec3 along(const Vec3& from, const Vec3& direction, double d) {
+    return {from[0] + d * direction[0], from[1] + d * direction[1], from[2] + d * direction[2]};
+}
+
+double distance(const Vec3& a, const Vec3& b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    const std::string folder = programFolder();
+#if defined(_WIN32)
+    const std::string driverPath = folder + "ZMK_VAV1.dll";
     std::string simPath;
+#else
+    const std::string driverPath = folder + "libZMK_VAV1.so";
+    std::string simPath = folder + "libucc_sim.so";
+#endif
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--sim") == 0)
             simPath = argv[i + 1];
@@ -164,12 +110,13 @@ int main(int argc, char** argv) {
         std::printf("usage: vav1host --sim <path of the registered ucc_sim.dll>\n");
         return 2;
     }
+#if defined(_WIN32)
     if (simPath.front() == '/')
         simPath = "Z:" + simPath;
-    setvbuf(stdout, nullptr, _IONBF, 0);
+#endif
 
     // The part: a sphere of radius 12.5 mm on the table, probed with a 1 mm tip.
-    const std::array<double, 3> sphereCentre{150.0, 120.0, 40.0};
+    const Vec3 sphereCentre{150.0, 120.0, 40.0};
     const double sphereRadius = 12.5;
     const double tip = 1.0;
     char config[512];
@@ -178,30 +125,13 @@ int main(int argc, char** argv) {
                   "plane 0 0 0 0 0 1\n",
                   tip, sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius);
 
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    boxHook = SetWindowsHookExA(WH_CBT, onCbt, nullptr, GetCurrentThreadId());
-
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = onWindowMessage;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "vav1host";
-    RegisterClassA(&wc);
-    HWND window = CreateWindowA("vav1host", "vav1host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-
-    HMODULE sim = LoadLibraryA(simPath.c_str());
-    decltype(&UccSim_Reset) simReset = nullptr;
-    decltype(&UccSim_UseMachineModel) useModel = nullptr;
-    decltype(&UccSim_TouchCount) touchCount = nullptr;
-    decltype(&UccSim_GetTouch) getTouch = nullptr;
-    if (sim == nullptr || !resolve(sim, "UccSim_Reset", simReset) ||
-        !resolve(sim, "UccSim_UseMachineModel", useModel) || !resolve(sim, "UccSim_TouchCount", touchCount) ||
-        !resolve(sim, "UccSim_GetTouch", getTouch)) {
+    SimScripting sim;
+    if (!loadSim(simPath, sim)) {
         std::printf("cannot load the virtual controller %s\n", simPath.c_str());
         return 1;
     }
-    simReset();
-    if (useModel(config) == 0) {
+    sim.reset();
+    if (sim.useMachineModel(config) == 0) {
         std::printf("the machine model refused its configuration\n");
         return 1;
     }
@@ -209,71 +139,59 @@ int main(int argc, char** argv) {
         "virtual part: sphere centre (%.3f, %.3f, %.3f) radius %.3f on a table at z = 0; tip radius %.3f\n",
         sphereCentre[0], sphereCentre[1], sphereCentre[2], sphereRadius, tip);
 
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string dll(self);
-    dll = dll.substr(0, dll.find_last_of("\\/") + 1) + "ZMK_VAV1.dll";
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) {
-        std::printf("cannot load %s\n", dll.c_str());
+    zmkhost::SessionOptions options;
+    options.driverPath = driverPath;
+    options.boxPolicy = zmkhost::answerSafely();
+    options.log = [](const std::string& line) { std::printf("  session: %s\n", line.c_str()); };
+    options.speed = 100.0;
+    options.acceleration = 100.0;
+    options.moveTimeoutMs = 30000;
+    auto opened = zmkhost::Session::open(options);
+    if (!opened) {
+        std::printf("%s\n", zmkhost::describe(opened.error()).c_str());
         return 1;
     }
-    const bool ok = resolve(module, "cnt_InitHardware", driver.initHardware) &&
-                    resolve(module, "cnt_InitDataTransfer", driver.initDataTransfer) &&
-                    resolve(module, "cnt_DeInitDataTransfer", driver.deInitDataTransfer) &&
-                    resolve(module, "cnt_DeInitHardware", driver.deInitHardware) &&
-                    resolve(module, "cnt_IdleAction", driver.idleAction) &&
-                    resolve(module, "cnt_GetDataFromBuffer", driver.getDataFromBuffer) &&
-                    resolve(module, "cnt_GetAxisResol", driver.getAxisResol) &&
-                    resolve(module, "cnt_EnableProbe", driver.enableProbe) &&
-                    resolve(module, "cnt_DisableProbe", driver.disableProbe) &&
-                    resolve(module, "mot_SetJoystickMode", driver.setJoystickMode) &&
-                    resolve(module, "mot_CNCProbewith", driver.probeWith) &&
-                    resolve(module, "mot_MoveXYZAbs", driver.moveAbs) &&
-                    resolve(module, "mot_GetAxisStatus", driver.getAxisStatus);
-    if (!ok)
-        return 1;
-
-    std::printf("cnt_InitHardware\n");
-    if (driver.initHardware() == 0) {
-        std::printf("start-up failed\n");
+    auto& session = *opened.value();
+    auto started = session.start();
+    if (!started) {
+        std::printf("%s\n", zmkhost::describe(started.error()).c_str());
         return 1;
     }
-    const auto window32 = static_cast<ZmkWindow>(reinterpret_cast<std::uintptr_t>(window));
-    driver.initDataTransfer(window32);
-    driver.setJoystickMode(0); // program operation
-    pump();
-    double resolution[3] = {};
-    for (int axis = 0; axis < 3; ++axis)
-        driver.getAxisResol(axis, &resolution[axis]);
-
-    // Back-off 1.5 mm, touch speed 5 mm/s, back off at touch speed, overrun 2 mm, underrun 5 mm.
-    double values[5] = {1.5, 5.0, 1.0, 2.0, 5.0};
-    double* valuePointers[5] = {&values[0], &values[1], &values[2], &values[3], &values[4]};
-    driver.probeWith(0, 5, valuePointers);
+    // Back-off 1.5 mm at touch speed 5 mm/s; the driver splits each touch move 2 + 5 mm before its
+    // target, so the last 7 mm run at touch speed.
+    if (auto probing = session.setProbing({5.0, 1.5, true, 2.0, 5.0}); !probing) {
+        std::printf("%s\n", zmkhost::describe(probing.error()).c_str());
+        return 1;
+    }
 
     const double s = std::sqrt(0.5);
-    const std::vector<std::array<double, 3>> normals{{0, 0, 1},  {1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                                     {0, -1, 0}, {s, 0, s}, {0, -s, s}};
+    const std::vector<Vec3> normals{{0, 0, 1},  {1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
+                                    {0, -1, 0}, {s, 0, s}, {0, -s, s}};
     const double safeZ = sphereCentre[2] + sphereRadius + 30.0;
-    bool allMoves = true;
-    std::size_t touchesBefore = 0;
+    std::vector<zmkhost::MeasuredPoint> points;
+    int failures = 0;
     for (const auto& n : normals) {
-        const auto approach = along(sphereCentre, n, sphereRadius + tip + 12.0);
-        const auto target = along(sphereCentre, n, sphereRadius + tip - 2.0);
-        driver.disableProbe();
-        allMoves = moveTo({approach[0], approach[1], safeZ}, 100.0) && allMoves;
-        allMoves = moveTo(approach, 100.0) && allMoves;
-        driver.enableProbe(4, 0.0);
-        allMoves = moveTo(target, 100.0) && allMoves;
-        const auto touches = static_cast<std::size_t>(touchCount());
-        if (touches != touchesBefore + 1)
-            std::printf("  expected one touch towards (%.0f, %.0f, %.0f), the model saw %zu\n", -n[0], -n[1],
-                        -n[2], touches - touchesBefore);
-        touchesBefore = touches;
-        driver.disableProbe();
-        allMoves = moveTo(approach, 100.0) && allMoves;
-        allMoves = moveTo({approach[0], approach[1], safeZ}, 100.0) && allMoves;
+        // Nominal tip centre on the sphere grown by the tip; approach from 12 mm, search 2 mm beyond.
+        const Vec3 nominal = along(sphereCentre, n, sphereRadius + tip);
+        const Vec3 approach = along(nominal, n, 12.0);
+        if (auto up = session.moveTo({approach[0], approach[1], safeZ}); !up) {
+            std::printf("  %s\n", zmkhost::describe(up.error()).c_str());
+            ++failures;
+            break;
+        }
+        auto point = session.probe(nominal, {-n[0], -n[1], -n[2]}, {12.0, 2.0, 12.0});
+        if (!point) {
+            std::printf("  touch towards (%.0f, %.0f, %.0f): %s\n", -n[0], -n[1], -n[2],
+                        zmkhost::describe(point.error()).c_str());
+            ++failures;
+        } else {
+            points.push_back(point.value());
+        }
+        if (auto up = session.moveTo({approach[0], approach[1], safeZ}); !up) {
+            std::printf("  %s\n", zmkhost::describe(up.error()).c_str());
+            ++failures;
+            break;
+        }
     }
 
     std::printf(
@@ -281,34 +199,29 @@ int main(int argc, char** argv) {
     std::vector<std::array<double, 3>> measured;
     double worst = 0.0;
     int wrongDirections = 0;
-    const auto touches = static_cast<std::size_t>(touchCount());
-    for (std::size_t i = 0; i < received.dataPoints.size(); ++i) {
-        const auto& r = received.dataPoints[i];
-        const std::array<double, 3> p{r[0] * resolution[0], r[1] * resolution[1], r[2] * resolution[2]};
-        measured.push_back(p);
+    const auto touches = static_cast<std::size_t>(sim.touchCount());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto& p = points[i];
+        measured.push_back(p.position);
         double truth[6] = {};
-        const bool haveTruth = i < touches && getTouch(static_cast<std::int32_t>(i), truth) != 0;
-        const double error = haveTruth ? std::sqrt((p[0] - truth[0]) * (p[0] - truth[0]) +
-                                                   (p[1] - truth[1]) * (p[1] - truth[1]) +
-                                                   (p[2] - truth[2]) * (p[2] - truth[2]))
-                                       : -1.0;
+        const bool haveTruth = i < touches && sim.getTouch(static_cast<std::int32_t>(i), truth) != 0;
+        const double error = haveTruth ? distance(p.position, {truth[0], truth[1], truth[2]}) : -1.0;
         worst = std::max(worst, error);
         // The approach direction reported with the point is the direction of travel into the surface.
         if (i < normals.size()) {
             const auto& n = normals[i];
-            const double along = -(r[3] * n[0] + r[4] * n[1] + r[5] * n[2]) * 1e-5;
-            if (along < 0.99)
+            if (-(p.direction[0] * n[0] + p.direction[1] * n[1] + p.direction[2] * n[2]) < 0.99)
                 ++wrongDirections;
         }
         std::printf("  %zu  (%9.4f %9.4f %9.4f)   (%9.4f %9.4f %9.4f)   %7.2f   dir (%.3f %.3f %.3f)\n",
-                    i + 1, p[0], p[1], p[2], truth[0], truth[1], truth[2], error * 1000.0, r[3] * 1e-5,
-                    r[4] * 1e-5, r[5] * 1e-5);
+                    i + 1, p.position[0], p.position[1], p.position[2], truth[0], truth[1], truth[2],
+                    error * 1000.0, p.direction[0], p.direction[1], p.direction[2]);
     }
 
     int status = 0;
-    if (!allMoves || received.dataPoints.size() != normals.size() || touches != normals.size()) {
-        std::printf("received %zu points for %zu touches (%zu probing moves)\n", received.dataPoints.size(),
-                    touches, normals.size());
+    if (failures != 0 || points.size() != normals.size() || touches != normals.size()) {
+        std::printf("received %zu points for %zu touches (%zu probing moves)\n", points.size(), touches,
+                    normals.size());
         status = 1;
     }
     if (wrongDirections != 0) {
@@ -318,9 +231,7 @@ int main(int argc, char** argv) {
     }
     const auto fit = fitSphere(measured);
     if (fit) {
-        const double dc = std::sqrt((fit->centre[0] - sphereCentre[0]) * (fit->centre[0] - sphereCentre[0]) +
-                                    (fit->centre[1] - sphereCentre[1]) * (fit->centre[1] - sphereCentre[1]) +
-                                    (fit->centre[2] - sphereCentre[2]) * (fit->centre[2] - sphereCentre[2]));
+        const double dc = distance(fit->centre, sphereCentre);
         const double radius = fit->radius - tip;
         std::printf("\nfitted sphere: centre (%.4f, %.4f, %.4f), radius %.4f (tip corrected)\n",
                     fit->centre[0], fit->centre[1], fit->centre[2], radius);
@@ -335,14 +246,13 @@ int main(int argc, char** argv) {
         status = 1;
     }
 
-    driver.deInitDataTransfer();
-    std::printf("cnt_DeInitHardware\n");
-    driver.deInitHardware();
-    pump();
-    FreeLibrary(module);
-    UnhookWindowsHookEx(boxHook);
-    DestroyWindow(window);
-    CoUninitialize();
+    const auto& seen = session.counters();
+    std::printf(
+        "session: %llu moves, %llu polls, %llu points and %llu correction points received, %zu boxes\n",
+        static_cast<unsigned long long>(seen.moves), static_cast<unsigned long long>(seen.polls),
+        static_cast<unsigned long long>(seen.pointsReceived),
+        static_cast<unsigned long long>(seen.correctionPoints), session.boxes().size());
+    (void)session.shutDown();
     std::printf(status == 0 ? "measurement OK\n" : "measurement FAILED\n");
     return status;
 }

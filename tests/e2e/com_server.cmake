@@ -14,3 +14,8 @@ add_test(NAME com_server_unregister COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-r
 set_tests_properties(com_server_unregister PROPERTIES FIXTURES_CLEANUP ucc_sim_registered TIMEOUT 300)
 add_test(NAME com_server_unregistered COMMAND com_server_check unregistered)
 set_tests_properties(com_server_unregistered PROPERTIES DEPENDS com_server_unregister TIMEOUT 300)
+# Registering beside another server: refused while another module holds a class (unless
+# UCC_SIM_FORCE_REGISTER=1), unregistering leaves other servers' keys. Run once the fixture has
+# unregistered the DLL; it leaves the DLL unregistered.
+add_test(NAME com_server_foreign_registration COMMAND com_server_check foreign $<TARGET_FILE:ucc_sim>)
+set_tests_properties(com_server_foreign_registration PROPERTIES DEPENDS com_server_unregistered TIMEOUT 300)

@@ -1,18 +1,19 @@
 #include "platform/posix/posix_platform.h"
 
-#include "driver/platform_factory.h"
-#include "languages.h"
 #include "controller/com_types.h"
 #include "controller/server_classes.h"
+#include "driver/platform_factory.h"
+#include "languages.h"
 #include "platform/ini_file.h"
+#include "platform/posix/native_host.h"
 
 #include <chrono>
-#include <dlfcn.h>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
@@ -53,23 +54,26 @@ PosixPlatform::PosixPlatform() {
 }
 
 int PosixPlatform::messageBox(std::string_view text, std::string_view caption, std::uint32_t style) {
+    if (const auto answer = nativeHostChannel().askHost(text, caption, style))
+        return *answer;
     std::cerr << "[" << caption << "] " << text << "\n";
     if (nextBoxAnswer_ < boxAnswers_.size())
-        return boxAnswers_[nextBoxAnswer_++];
-    return (style & 0xF) == mbYesNo ? idNo : idOk;
+        return boxButtonFor(style, boxAnswers_[nextBoxAnswer_++]);
+    return boxButtonFor(style, 0);
 }
 
 bool PosixPlatform::postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                                 std::uint32_t lParam) {
-    if (window == 0)
-        return false;
-    queue_.push_back({window, message, wParam, lParam});
-    return true;
+    return nativeHostChannel().post({window, message, wParam, lParam});
 }
 
-bool PosixPlatform::isWindow(WindowHandle window) { return window != 0; }
+bool PosixPlatform::isWindow(WindowHandle window) {
+    return window != 0;
+}
 
-void PosixPlatform::beep() { std::cerr << "\a"; }
+void PosixPlatform::beep() {
+    std::cerr << "\a";
+}
 
 std::uint32_t PosixPlatform::tickCount() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -77,6 +81,12 @@ std::uint32_t PosixPlatform::tickCount() {
 }
 
 std::string PosixPlatform::executableDirectory() {
+    if (const char* dir = std::getenv("ZMK_EXECUTABLE_DIR"); dir != nullptr && *dir != 0) {
+        std::string folder = dir;
+        if (folder.back() != '/')
+            folder += '/';
+        return folder;
+    }
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
@@ -114,7 +124,8 @@ char PosixPlatform::decimalSeparator() {
     return sep != nullptr && *sep != 0 ? *sep : '.';
 }
 
-std::string PosixPlatform::languageText(std::int32_t country, std::string_view key, std::string_view defaultText) {
+std::string PosixPlatform::languageText(std::int32_t country, std::string_view key,
+                                        std::string_view defaultText) {
     const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
     return text != nullptr ? text : "";
 }
@@ -167,12 +178,8 @@ std::int32_t PosixPlatform::createObject(const Guid& clsid, const Guid& iid, voi
     return hr;
 }
 
-std::vector<PostedMessage> PosixPlatform::takeMessages() {
-    std::vector<PostedMessage> messages(queue_.begin(), queue_.end());
-    queue_.clear();
-    return messages;
+std::unique_ptr<Platform> makeSystemPlatform() {
+    return std::make_unique<PosixPlatform>();
 }
-
-std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<PosixPlatform>(); }
 
 } // namespace zmk

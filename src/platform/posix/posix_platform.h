@@ -1,30 +1,27 @@
 #pragma once
 // The POSIX stand-in for the Windows services, with the same observable rules: INI files read by the
-// Windows profile rules, a per-process message queue, a steady millisecond clock, message boxes written
-// to standard error and answered from the environment.
+// Windows profile rules, posted messages kept in the process's native host channel (read by the host
+// through zmk_vav1_native.h), a steady millisecond clock, message boxes answered by the host's box
+// handler or, without one, written to standard error and answered from the environment.
 //
 // Environment:
-//   ZMK_BOX_ANSWERS        comma-separated button ids (1 OK, 6 Yes, 7 No) given to the boxes in turn;
-//                          when exhausted an OK box answers 1 and a Yes/No box answers 7 (No)
+//   ZMK_BOX_ANSWERS        comma-separated button ids (1 OK, 6 Yes, 7 No) given to the boxes in turn
+//                          while no box handler is installed; when exhausted an OK box answers 1 and a
+//                          Yes/No box answers 7 (No)
 //   ZMK_DECIMAL_SEPARATOR  the system decimal separator (default '.')
 //   ZMK_WINDOWS_DIR        where an INI path without a directory is resolved (default: current dir)
+//   ZMK_EXECUTABLE_DIR     taken as the host executable's folder (default: the folder of
+//                          /proc/self/exe), so a native host can run the driver in an installation
+//                          laid out elsewhere; read when the library is loaded
 
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace zmk {
-
-struct PostedMessage {
-    WindowHandle window;
-    std::uint32_t message;
-    std::uint32_t wParam;
-    std::uint32_t lParam;
-};
 
 class PosixPlatform final : public Platform {
 public:
@@ -43,13 +40,10 @@ public:
                   std::string_view value) override;
     char decimalSeparator() override;
     std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override;
-    std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override;
-
-    // Messages posted so far, oldest first; taking them empties the queue.
-    std::vector<PostedMessage> takeMessages();
+    std::string languageText(std::int32_t country, std::string_view key,
+                             std::string_view defaultText) override;
 
 private:
-    std::deque<PostedMessage> queue_;
     std::map<std::string, void*> serverModules_; // loaded server modules by path
     std::vector<int> boxAnswers_;
     std::size_t nextBoxAnswer_ = 0;

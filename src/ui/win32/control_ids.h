@@ -1,6 +1,8 @@
 #pragma once
 // Control identifiers of the driver's two windows, stable so that a host or a test can find a control
 // with GetDlgItem. Window captions: the setup dialog is "VAV1 Setup", the live window "VAV1Live".
+// The setup dialog's page control, buttons and BtnStatus are its own children; the controls of each page
+// are children of that page, a child dialog lying over the page control (GetDlgItem(page, id)).
 
 namespace zmk::ui {
 

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <string>
@@ -15,9 +16,9 @@ namespace zmk::ui {
 namespace {
 
 constexpr char liveWindowClass[] = "ZmkVav1LiveWindow";
-constexpr int clientWidth = 640;
-constexpr int clientHeight = 580;
-constexpr DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Not WS_CLIPCHILDREN: a group box paints only its frame and caption, so the window must paint its
+// background beneath the group's interior.
+constexpr DWORD windowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD windowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 constexpr DWORD labelStyle = WS_VISIBLE | SS_LEFT;
@@ -68,20 +69,21 @@ LiveWindowView* LiveWindowView::create(DriverContext& ctx, HWND owner, std::func
     std::unique_ptr<LiveWindowView> view(new LiveWindowView(ctx, std::move(gone)));
     view->model_ = std::make_unique<LiveWindowModel>(ctx);
 
-    RECT frame = centredWindowRect(clientWidth, clientHeight, windowStyle, windowExStyle);
-    if (const auto position = view->model_->initialPosition()) {
-        OffsetRect(&frame, position->left - frame.left, position->top - frame.top);
-    }
+    // Created hidden with a provisional size; the controls, laid out for the font, give the real one.
     HWND window = CreateWindowExA(windowExStyle, liveWindowClass, std::string(liveWindowCaption).c_str(),
-                                  windowStyle, frame.left, frame.top, frame.right - frame.left,
-                                  frame.bottom - frame.top, owner, nullptr, moduleInstance(), nullptr);
+                                  windowStyle, 0, 0, 640, 580, owner, nullptr, moduleInstance(), nullptr);
     if (window == nullptr)
         throwLastError("Cannot create the live window");
     view->window_ = window;
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LiveWindowView::windowProc));
     try {
-        view->build();
+        const SIZE client = view->build();
+        RECT frame = centredWindowRect(client.cx, client.cy, windowStyle, windowExStyle);
+        if (const auto position = view->model_->initialPosition())
+            OffsetRect(&frame, position->left - frame.left, position->top - frame.top);
+        SetWindowPos(window, nullptr, frame.left, frame.top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
     } catch (...) {
         // The window was not finished: it goes, and the view with it.
         view.release()->destroy();
@@ -160,20 +162,23 @@ LRESULT LiveWindowView::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void LiveWindowView::build() {
+SIZE LiveWindowView::build() {
     HWND w = window_;
-    auto label = [w](std::string_view text, int x, int y, int width, int id = -1) {
-        return createControl(w, "STATIC", text, labelStyle, x, y, width, 18, id);
+    const int lineH = labelHeight();
+    const int editH = editHeight();
+    const int buttonH = buttonHeight();
+    auto label = [&](std::string_view text, int x, int y, int width, int id = -1) {
+        return createControl(w, "STATIC", text, labelStyle, x, y, width, lineH, id);
     };
     auto group = [w](std::string_view text, int x, int y, int width, int height, int id) {
         return createControl(w, "BUTTON", text, groupStyle, x, y, width, height, id);
     };
-    auto button = [w](std::string_view text, int x, int y, int width, int id) {
-        return createControl(w, "BUTTON", text, buttonStyle, x, y, width, 26, id);
+    auto button = [&](std::string_view text, int x, int y, int width, int id) {
+        return createControl(w, "BUTTON", text, buttonStyle, x, y, width, buttonH, id);
     };
-    auto spin = [w](std::int32_t value, int low, int high, int x, int y, int id) {
+    auto spin = [&](std::int32_t value, int low, int high, int x, int y, int width, int id) {
         HWND edit = createControl(w, "EDIT", std::to_string(value),
-                                  WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_RIGHT, x, y, 80, 22, id);
+                                  WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_RIGHT, x, y, width, editH, id);
         HWND upDown =
             createControl(w, UPDOWN_CLASSA, "",
                           WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
@@ -182,66 +187,171 @@ void LiveWindowView::build() {
         SendMessageA(upDown, UDM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
         SendMessageA(upDown, UDM_SETPOS32, 0, static_cast<LPARAM>(value));
     };
+    // A push button wide enough for its caption.
+    auto buttonWidth = [](std::initializer_list<std::string_view> captions, int least) {
+        return std::max(least, widestText(captions) + 24);
+    };
+
+    // Every column is as wide as its longest text in the dialog font, labels and values alike.
+    constexpr int margin = 8; // window edge and gap between groups
+    constexpr int inset = 12; // group frame to its controls
+    constexpr int gap = 8;    // label to value, control to control
+    const int rowStep = std::max(lineH, buttonH) + 6;
+    const int groupTop = lineH + 4; // a group's first row, below its caption
 
     LiveWindowModel& m = *model_;
-    group("VAV1 Status:  ", 8, 8, 300, 150, idStatusGroup);
+    // ---- left column: "VAV1 Status:  ", Memo1, "Nelm Status", "UCC Initialize" ------------------------
+    const int nameWidth = widestText({"System:", "Servo:", "Probe:", "Data: ", "Faults:", "Mode:"}) + 4;
+    const int valueWidth =
+        std::max({widestText({"not Deflected", "probed point", "current CMM", "Disengaged", "Fatal error",
+                              "no Fatal", "CNC operation", "Joystick"}),
+                  widestText(
+                      {"K P S Cylinder", "Joystick Mode", "Joystick Wait", "Freeing Probe", "Blended Move"}),
+                  widestText({"not recognised", "Datum Search"}) + gap + widestText({"00000000"})}) +
+        4;
+    const int leftX = margin;
+    const int leftWidth = std::max(300, inset + nameWidth + gap + valueWidth + inset);
+    const int valueX = leftX + inset + nameWidth + gap;
+    const int leftValueWidth = leftX + leftWidth - inset - valueX;
+
+    int y = margin;
     const char* const statusNames[5] = {"System:", "Servo:", "Probe:", "Data: ", "Faults:"};
     const int statusIds[5] = {idLbSystem, idLbServo, idLbProbe, idLbData, idLbFaults};
+    const int statusHeight = groupTop + 5 * (lineH + 6) + inset - 6;
+    group("VAV1 Status:  ", leftX, y, leftWidth, statusHeight, idStatusGroup);
     for (int i = 0; i < 5; ++i) {
-        label(statusNames[i], 20, 30 + 24 * i, 64);
-        label("", 90, 30 + 24 * i, 210, statusIds[i]);
+        const int rowY = y + groupTop + i * (lineH + 6);
+        label(statusNames[i], leftX + inset, rowY, nameWidth);
+        label("", valueX, rowY, leftValueWidth, statusIds[i]);
     }
-    createControl(w, "EDIT", "", memoStyle, 8, 164, 300, 128, idMemo1);
+    y += statusHeight + gap;
+    const int memoHeight = 8 * static_cast<int>(textExtent("").cy) + 8; // eight lines
+    createControl(w, "EDIT", "", memoStyle, leftX, y, leftWidth, memoHeight, idMemo1);
+    y += memoHeight + gap;
 
-    group("Nelm Status", 8, 300, 300, 108, idNelmStatusGroup);
-    label("", 20, 322, 130, idLbState);
-    label("", 160, 322, 140, idLbNmStatus);
-    label("Probe:", 20, 350, 64);
-    label("", 90, 350, 210, idLbNmProbe);
-    label("Mode:", 20, 378, 64);
-    label("", 90, 378, 210, idLbNmMode);
+    const int nelmHeight = groupTop + 3 * (lineH + 6) + inset - 6;
+    group("Nelm Status", leftX, y, leftWidth, nelmHeight, idNelmStatusGroup);
+    {
+        const int stateWidth = widestText({"not recognised", "Datum Search", "Command"}) + 4;
+        int rowY = y + groupTop;
+        label("", leftX + inset, rowY, stateWidth, idLbState);
+        label("", leftX + inset + stateWidth + gap, rowY,
+              leftX + leftWidth - inset - (leftX + inset + stateWidth + gap), idLbNmStatus);
+        rowY += lineH + 6;
+        label("Probe:", leftX + inset, rowY, nameWidth);
+        label("", valueX, rowY, leftValueWidth, idLbNmProbe);
+        rowY += lineH + 6;
+        label("Mode:", leftX + inset, rowY, nameWidth);
+        label("", valueX, rowY, leftValueWidth, idLbNmMode);
+    }
+    y += nelmHeight + gap;
 
-    group("UCC Initialize", 8, 416, 300, 76, idUccGroup);
-    label("", 20, 446, 150, idLabelInitialized);
-    button("Re-Initialize UCC", 170, 440, 130, idBitBtn5);
+    const int uccHeight = groupTop + buttonH + inset;
+    group("UCC Initialize", leftX, y, leftWidth, uccHeight, idUccGroup);
+    {
+        const int reinitWidth = buttonWidth({"Re-Initialize UCC"}, 120);
+        const int buttonX = leftX + leftWidth - inset - reinitWidth;
+        const int rowY = y + groupTop;
+        label("", leftX + inset, rowY + (buttonH - lineH) / 2, buttonX - gap - (leftX + inset),
+              idLabelInitialized);
+        button("Re-Initialize UCC", buttonX, rowY, reinitWidth, idBitBtn5);
+    }
+    const int leftBottom = y + uccHeight;
 
-    group("Joystick", 320, 8, 312, 184, idJoystickGroup);
-    label("", 332, 30, 84, idLabelMcuType);
-    label("", 420, 30, 200, idLabelMcuMode);
-    label("JOG Mode:", 332, 54, 84);
-    label("", 420, 54, 200, idLabelJMode);
-    label("MCU mode command:", 332, 88, 140);
-    button("Joystick", 476, 84, 72, idMcuModeJoystick);
-    button("Auto", 552, 84, 72, idBitBtn6);
-    label("Joystick mode command:", 332, 122, 140);
-    button("On", 476, 118, 72, idMcuJon);
-    button("Off", 552, 118, 72, idMcuJoff);
-    label("Nelm routine for Joystick:", 332, 156, 140);
-    button("ON", 476, 152, 72, idBtnJon);
-    button("OFF", 552, 152, 72, idBtnJoff);
+    // ---- right column: "Joystick", "Start Relative Move XYZ (mm)", "PH probe" ---------------------------
+    const int rightX = leftX + leftWidth + margin;
+    const int commandWidth =
+        widestText({"MCU mode command:", "Joystick mode command:", "Nelm routine for Joystick:", "JOG Mode:",
+                    "MCU Mode:", "NoMCU:", "MCU 1:", "MCU 2:", "rsrvd:"}) +
+        4;
+    const int pairWidth = buttonWidth({"Joystick", "Auto", "On", "Off", "ON", "OFF"}, 72);
+    const int joystickWidth = inset + commandWidth + gap + 2 * pairWidth + gap + inset;
+    const int probeButtonWidth = buttonWidth({"RE-SET last position", "Re-Initialize PHC"}, 120);
+    const int spinWidth = 80;
+    const int rightWidth = std::max({312, joystickWidth, inset + 2 * probeButtonWidth + gap + inset,
+                                     inset + 3 * spinWidth + 2 * 16 + inset});
+    const int commandX = rightX + inset + commandWidth + gap;
 
-    group("Start Relative Move XYZ (mm)", 320, 198, 312, 130, idMoveGroup);
-    spin(m.spinX, INT_MIN, INT_MAX, 332, 222, idSpinEditX);
-    spin(m.spinY, INT_MIN, INT_MAX, 428, 222, idSpinEditY);
-    spin(m.spinZ, INT_MIN, INT_MAX, 524, 222, idSpinEditZ);
-    label("Speed (mm/sec)", 332, 258, 110);
-    spin(m.spinSpeed, speedSpinMin, speedSpinMax, 448, 254, idSpinEditSpeed);
-    button("Start", 332, 290, 100, idBtnStartMove);
-    button("Stop Axes", 440, 290, 100, idBtnStopAxes);
+    y = margin;
+    const int joystickHeight = groupTop + 2 * (lineH + 6) + 3 * rowStep + inset - 6;
+    group("Joystick", rightX, y, rightWidth, joystickHeight, idJoystickGroup);
+    {
+        int rowY = y + groupTop;
+        const int mcuValueWidth = rightX + rightWidth - inset - commandX;
+        label("", rightX + inset, rowY, commandWidth, idLabelMcuType);
+        label("", commandX, rowY, mcuValueWidth, idLabelMcuMode);
+        rowY += lineH + 6;
+        label("JOG Mode:", rightX + inset, rowY, commandWidth);
+        label("", commandX, rowY, mcuValueWidth, idLabelJMode);
+        rowY += lineH + 6;
+        const char* const commands[3] = {
+            "MCU mode command:", "Joystick mode command:", "Nelm routine for Joystick:"};
+        const char* const captions[3][2] = {{"Joystick", "Auto"}, {"On", "Off"}, {"ON", "OFF"}};
+        const int ids[3][2] = {{idMcuModeJoystick, idBitBtn6}, {idMcuJon, idMcuJoff}, {idBtnJon, idBtnJoff}};
+        for (int i = 0; i < 3; ++i) {
+            label(commands[i], rightX + inset, rowY + (buttonH - lineH) / 2, commandWidth);
+            button(captions[i][0], commandX, rowY, pairWidth, ids[i][0]);
+            button(captions[i][1], commandX + pairWidth + gap, rowY, pairWidth, ids[i][1]);
+            rowY += rowStep;
+        }
+    }
+    y += joystickHeight + gap;
 
-    group("PH probe", 320, 334, 312, 196, idProbeGroup);
-    label("Last Error Status :", 332, 356, 140);
-    createControl(w, "EDIT", "", memoStyle, 332, 376, 290, 44, idMemoError);
-    label("Last Position Set :", 332, 430, 120);
-    label("", 460, 430, 76, idLabelA);
-    label("", 540, 430, 76, idLabelB);
-    button("RE-SET last position", 332, 456, 140, idBitBtn3);
-    button("Re-Initialize PHC", 480, 456, 140, idBitBtn4);
-    createControl(w, "BUTTON", "Auto", WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, 332, 494, 80, 20,
-                  idRadioButtonAuto);
-    createControl(w, "BUTTON", "Manual", WS_VISIBLE | BS_RADIOBUTTON, 420, 494, 90, 20, idRadioButtonManual);
+    const int moveHeight = groupTop + 2 * (editH + 10) + buttonH + inset;
+    group("Start Relative Move XYZ (mm)", rightX, y, rightWidth, moveHeight, idMoveGroup);
+    {
+        int rowY = y + groupTop;
+        const int spinStep = (rightWidth - 2 * inset - spinWidth) / 2;
+        spin(m.spinX, INT_MIN, INT_MAX, rightX + inset, rowY, spinWidth, idSpinEditX);
+        spin(m.spinY, INT_MIN, INT_MAX, rightX + inset + spinStep, rowY, spinWidth, idSpinEditY);
+        spin(m.spinZ, INT_MIN, INT_MAX, rightX + inset + 2 * spinStep, rowY, spinWidth, idSpinEditZ);
+        rowY += editH + 10;
+        const int speedLabelWidth = widestText({"Speed (mm/sec)"}) + 4;
+        label("Speed (mm/sec)", rightX + inset, rowY + (editH - lineH) / 2, speedLabelWidth);
+        spin(m.spinSpeed, speedSpinMin, speedSpinMax, rightX + inset + speedLabelWidth + gap, rowY, spinWidth,
+             idSpinEditSpeed);
+        rowY += editH + 10;
+        const int moveButtonWidth = buttonWidth({"Start", "Stop Axes"}, 100);
+        button("Start", rightX + inset, rowY, moveButtonWidth, idBtnStartMove);
+        button("Stop Axes", rightX + inset + moveButtonWidth + gap, rowY, moveButtonWidth, idBtnStopAxes);
+    }
+    y += moveHeight + gap;
 
-    button("&Close", 532, 542, 100, idBitBtn2);
+    const int memoErrorHeight = 3 * static_cast<int>(textExtent("").cy) + 8;
+    const int radioHeight = lineH + 2;
+    const int probeHeight =
+        groupTop + lineH + 4 + memoErrorHeight + 8 + lineH + 8 + buttonH + 8 + radioHeight + inset;
+    group("PH probe", rightX, y, rightWidth, probeHeight, idProbeGroup);
+    {
+        int rowY = y + groupTop;
+        label("Last Error Status :", rightX + inset, rowY, widestText({"Last Error Status :"}) + 4);
+        rowY += lineH + 4;
+        createControl(w, "EDIT", "", memoStyle, rightX + inset, rowY, rightWidth - 2 * inset, memoErrorHeight,
+                      idMemoError);
+        rowY += memoErrorHeight + 8;
+        const int positionLabelWidth = widestText({"Last Position Set :"}) + 4;
+        const int angleX = rightX + inset + positionLabelWidth + gap;
+        const int angleWidth = (rightX + rightWidth - inset - angleX - gap) / 2;
+        label("Last Position Set :", rightX + inset, rowY, positionLabelWidth);
+        label("", angleX, rowY, angleWidth, idLabelA);
+        label("", angleX + angleWidth + gap, rowY, angleWidth, idLabelB);
+        rowY += lineH + 8;
+        button("RE-SET last position", rightX + inset, rowY, probeButtonWidth, idBitBtn3);
+        button("Re-Initialize PHC", rightX + inset + probeButtonWidth + gap, rowY, probeButtonWidth,
+               idBitBtn4);
+        rowY += buttonH + 8;
+        const int radioWidth = widestText({"Manual"}) + GetSystemMetrics(SM_CXMENUCHECK) + 16;
+        createControl(w, "BUTTON", "Auto", WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, rightX + inset, rowY,
+                      radioWidth, radioHeight, idRadioButtonAuto);
+        createControl(w, "BUTTON", "Manual", WS_VISIBLE | BS_RADIOBUTTON, rightX + inset + radioWidth + gap,
+                      rowY, radioWidth, radioHeight, idRadioButtonManual);
+    }
+    const int rightBottom = y + probeHeight;
+
+    const int closeWidth = buttonWidth({"&Close"}, 100);
+    const int closeY = std::max(leftBottom, rightBottom) + gap + 4;
+    button("&Close", rightX + rightWidth - closeWidth, closeY, closeWidth, idBitBtn2);
+    return SIZE{rightX + rightWidth + margin, closeY + buttonH + margin};
 }
 
 void LiveWindowView::refresh() {

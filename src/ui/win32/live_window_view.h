@@ -41,7 +41,8 @@ private:
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void build();
+    // Creates the controls, each as large as its text in the dialog font; gives the client size they need.
+    SIZE build();
     void refresh();
     void command(int id);
     void report(const std::optional<std::string>& error);

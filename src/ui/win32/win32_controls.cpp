@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zmk::ui {
@@ -75,6 +76,56 @@ HFONT dialogFont() {
 HFONT boldDialogFont() {
     static const HFONT font = makeFont(true);
     return font;
+}
+
+SIZE textExtent(std::string_view text, HFONT font) {
+    SIZE size{0, 0};
+    HDC dc = GetDC(nullptr);
+    if (dc == nullptr)
+        return size;
+    HGDIOBJ old = SelectObject(dc, font);
+    if (!GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size))
+        size = SIZE{0, 0};
+    if (text.empty()) {
+        // The height of a line even without text.
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        size.cy = metrics.tmHeight;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+int widestText(std::initializer_list<std::string_view> texts, HFONT font) {
+    int widest = 0;
+    for (std::string_view text : texts) {
+        const int width = static_cast<int>(textExtent(text, font).cx);
+        if (width > widest)
+            widest = width;
+    }
+    return widest;
+}
+
+namespace {
+
+int lineHeight() {
+    static const int height = static_cast<int>(textExtent("").cy);
+    return height;
+}
+
+} // namespace
+
+int labelHeight() {
+    return std::max(18, lineHeight() + 4);
+}
+
+int editHeight() {
+    return std::max(22, lineHeight() + 9);
+}
+
+int buttonHeight() {
+    return std::max(26, lineHeight() + 12);
 }
 
 HWND createControl(HWND parent, const char* windowClass, std::string_view text, DWORD style, int x, int y,

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ std::string lastErrorText(std::string_view what);
 // The dialog font and its bold variant, created once and kept for the life of the process.
 HFONT dialogFont();
 HFONT boldDialogFont();
+
+// The extent of one line of text in a font (GetTextExtentPoint32 on a screen DC).
+SIZE textExtent(std::string_view text, HFONT font = dialogFont());
+// The widest of several texts in a font, in pixels.
+int widestText(std::initializer_list<std::string_view> texts, HFONT font = dialogFont());
+// Heights that hold one line of the dialog font: a label, an edit field, a push button.
+int labelHeight();
+int editHeight();
+int buttonHeight();
 
 // A child control with the dialog font; throws when it cannot be created.
 HWND createControl(HWND parent, const char* windowClass, std::string_view text, DWORD style, int x, int y,

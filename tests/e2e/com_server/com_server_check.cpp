@@ -1,7 +1,9 @@
 // Checks ucc_sim.dll as a registered COM server. "registered": the registry entries of every class, then
 // CoCreateInstance(clsid, nullptr, 5, iid) for every class, one operation on each, answered as scripted
 // through the scripting interface of the module COM loaded. "unregistered": every creation fails with
-// REGDB_E_CLASSNOTREG. Exit code 0 when every check passed.
+// REGDB_E_CLASSNOTREG. "foreign <ucc_sim.dll>": registering where another server already holds a class is
+// refused unless forced, and unregistering removes only ucc_sim.dll's own keys. Exit code 0 when every
+// check passed.
 
 #include "controller/com_ptr.h"
 #include "controller/server_classes.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -177,18 +180,198 @@ int checkUnregistered() {
     return failures == 0 ? 0 : 1;
 }
 
+// ---- registering beside another server ------------------------------------------------------------------
+
+std::string classKey(const zmk::ServerClass& serverClass) {
+    return "CLSID\\" + zmk::guidText(serverClass.clsid);
+}
+
+bool keyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void writeValue(const std::string& path, const char* name, const std::string& value) {
+    HKEY key = nullptr;
+    const bool ok = RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS &&
+                    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+    if (key != nullptr)
+        RegCloseKey(key);
+    expect(ok, "written " + path);
+}
+
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// regsvr32 /s <dll> as an operator runs it; its exit code (nothing when it did not run).
+std::optional<DWORD> runRegsvr32(const std::string& dll) {
+    std::string command = "regsvr32.exe /s \"" + dll + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return std::nullopt;
+    std::optional<DWORD> exitCode;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code))
+            exitCode = code;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+// ucc_sim.dll registered where one of its classes (CoUCC_link) already belongs to a server: refused,
+// with nothing written, when that is another module, unless UCC_SIM_FORCE_REGISTER=1; and unregistering
+// removes only what names ucc_sim.dll.
+int checkForeign(const std::string& simPath) {
+    HMODULE module = LoadLibraryA(simPath.c_str());
+    expect(module != nullptr, "ucc_sim.dll loaded from " + simPath);
+    if (module == nullptr)
+        return 1;
+    using Entry = HRESULT(__stdcall*)();
+    auto registerServer = api<Entry>(module, "DllRegisterServer");
+    auto unregisterServer = api<Entry>(module, "DllUnregisterServer");
+    if (failures != 0)
+        return 1;
+    wchar_t ownPath[MAX_PATH] = {};
+    GetModuleFileNameW(module, ownPath, MAX_PATH);
+
+    const zmk::ServerClass* taken = zmk::findServerClass(zmk::clsidUccLink);
+    const std::string takenKey = classKey(*taken);
+    const auto classes = zmk::serverClasses();
+    auto nothingLeft = [&](const std::string& when) {
+        for (const zmk::ServerClass& serverClass : classes)
+            if (&serverClass != taken)
+                expect(!keyExists(classKey(serverClass)), when + ": " + serverClass.name + " not registered");
+    };
+    auto clean = [&] {
+        SetEnvironmentVariableA("UCC_SIM_FORCE_REGISTER", nullptr);
+        unregisterServer();
+        for (const zmk::ServerClass& serverClass : classes)
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, classKey(serverClass).c_str());
+    };
+
+    const HRESULT refused = HRESULT_FROM_WIN32(ERROR_CLASS_ALREADY_EXISTS);
+    const std::string vendorDll = "C:\\Program Files\\Vendor\\UccServer.dll";
+    const std::string vendorExe = "\"C:\\Program Files\\Vendor\\UccServer.exe\" /automation";
+    struct Case {
+        const char* what;
+        std::string inproc; // InprocServer32 found before the registration ("" none)
+        std::string local;  // LocalServer32 found before ("" none)
+        const char* force;  // UCC_SIM_FORCE_REGISTER (nullptr: not set)
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"another module's in-process server", vendorDll, "", nullptr, refused},
+        {"another module's local server", "", vendorExe, nullptr, refused},
+        {"another module's server, switch set to 0", vendorDll, "", "0", refused},
+        {"an earlier copy of ucc_sim.dll elsewhere", "C:\\Old\\Bench\\UCC_SIM.DLL", "", nullptr, S_OK},
+        {"another module's in-process server, forced", vendorDll, "", "1", S_OK},
+        {"another module's local server, forced", "", vendorExe, "1", S_OK},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.what;
+        clean();
+        writeValue(takenKey, nullptr, "Vendor UCC link");
+        if (!c.inproc.empty())
+            writeValue(takenKey + "\\InprocServer32", nullptr, c.inproc);
+        if (!c.local.empty())
+            writeValue(takenKey + "\\LocalServer32", nullptr, c.local);
+        SetEnvironmentVariableA("UCC_SIM_FORCE_REGISTER", c.force);
+        const HRESULT hr = registerServer();
+        SetEnvironmentVariableA("UCC_SIM_FORCE_REGISTER", nullptr);
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+        expect(hr == c.expected, what + ": DllRegisterServer returned " + code);
+        const std::wstring inprocNow = readValue(takenKey + "\\InprocServer32", nullptr);
+        const std::wstring localNow = readValue(takenKey + "\\LocalServer32", nullptr);
+        if (FAILED(c.expected)) {
+            nothingLeft(what + ", refused");
+            expect(readValue(takenKey, nullptr) == L"Vendor UCC link", what + ": class name kept");
+            expect(inprocNow == (c.inproc.empty() ? L"<missing>" : wide(c.inproc)),
+                   what + ": InprocServer32 kept");
+            expect(localNow == (c.local.empty() ? L"<missing>" : wide(c.local)),
+                   what + ": LocalServer32 kept");
+            continue;
+        }
+        for (const zmk::ServerClass& serverClass : classes)
+            expect(lstrcmpiW(readValue(classKey(serverClass) + "\\InprocServer32", nullptr).c_str(),
+                             ownPath) == 0,
+                   what + ": " + serverClass.name + " registered to this ucc_sim.dll");
+        expect(localNow == (c.local.empty() ? L"<missing>" : wide(c.local)), what + ": LocalServer32 kept");
+        expect(unregisterServer() == S_OK, what + ": DllUnregisterServer");
+        nothingLeft(what + ", unregistered");
+        if (c.local.empty()) {
+            expect(!keyExists(takenKey), what + ": CoUCC_link removed with the registration");
+        } else {
+            expect(!keyExists(takenKey + "\\InprocServer32"), what + ": own InprocServer32 removed");
+            expect(readValue(takenKey + "\\LocalServer32", nullptr) == wide(c.local),
+                   what + ": the other server's LocalServer32 left in place");
+        }
+    }
+
+    // Another server registered over one class after ucc_sim.dll: unregistering leaves it alone.
+    clean();
+    expect(registerServer() == S_OK, "registered on a free registry");
+    writeValue(takenKey + "\\InprocServer32", nullptr, vendorDll);
+    expect(unregisterServer() == S_OK, "DllUnregisterServer beside another server");
+    nothingLeft("unregistered beside another server");
+    expect(readValue(takenKey + "\\InprocServer32", nullptr) == wide(vendorDll),
+           "the other server's InprocServer32 left in place");
+
+    // The operator's way: regsvr32 fails while another server holds a class, and succeeds with the switch.
+    clean();
+    writeValue(takenKey + "\\InprocServer32", nullptr, vendorDll);
+    const auto refusedRun = runRegsvr32(simPath);
+    expect(refusedRun.has_value() && *refusedRun != 0,
+           "regsvr32 /s fails while another server holds CoUCC_link");
+    nothingLeft("after the failed regsvr32");
+    SetEnvironmentVariableA("UCC_SIM_FORCE_REGISTER", "1");
+    const auto forcedRun = runRegsvr32(simPath);
+    SetEnvironmentVariableA("UCC_SIM_FORCE_REGISTER", nullptr);
+    expect(forcedRun == std::optional<DWORD>(0), "regsvr32 /s with UCC_SIM_FORCE_REGISTER=1 succeeds");
+    expect(lstrcmpiW(readValue(takenKey + "\\InprocServer32", nullptr).c_str(), ownPath) == 0,
+           "forced: CoUCC_link registered to this ucc_sim.dll");
+
+    clean();
+    FreeLibrary(module);
+    return failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::printf("usage: com_server_check registered|unregistered\n");
+    if (argc < 2 || (std::strcmp(argv[1], "foreign") == 0 && argc < 3)) {
+        std::printf("usage: com_server_check registered|unregistered|foreign <ucc_sim.dll>\n");
         return 2;
     }
     if (FAILED(CoInitialize(nullptr))) {
         std::printf("FAIL: CoInitialize\n");
         return 1;
     }
-    const int result = std::strcmp(argv[1], "registered") == 0 ? checkRegistered() : checkUnregistered();
+    int result = 0;
+    if (std::strcmp(argv[1], "foreign") == 0) {
+        // A Unix path from ctest gets Wine's Z: drive.
+        std::string simPath = argv[2];
+        if (!simPath.empty() && simPath.front() == '/') {
+            for (char& c : simPath)
+                if (c == '/')
+                    c = '\\';
+            simPath = "Z:" + simPath;
+        }
+        result = checkForeign(simPath);
+    } else {
+        result = std::strcmp(argv[1], "registered") == 0 ? checkRegistered() : checkUnregistered();
+    }
     CoUninitialize();
     if (result == 0)
         std::printf("all checks passed\n");

@@ -12,10 +12,12 @@
 #include "host_support.h"
 #include "sim_scripting.h"
 #include "ui/win32/control_ids.h"
+#include "window_capture.h"
 
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -35,9 +37,19 @@ std::size_t countPrefix(const std::vector<std::string>& lines, const std::string
     return n;
 }
 
+// A control of a window by its id, also when it lies on a page (a child dialog) of the window.
+HWND control(HWND window, int id) {
+    if (HWND direct = GetDlgItem(window, id))
+        return direct;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (HWND found = GetDlgItem(child, id))
+            return found;
+    return nullptr;
+}
+
 std::string itemText(HWND parent, int id) {
     char text[1024] = {};
-    GetDlgItemTextA(parent, id, text, sizeof text);
+    GetWindowTextA(control(parent, id), text, sizeof text);
     return text;
 }
 
@@ -48,16 +60,16 @@ std::string windowCaption(HWND window) {
 }
 
 bool checked(HWND parent, int id) {
-    return IsDlgButtonChecked(parent, id) == BST_CHECKED;
+    return SendMessageA(control(parent, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void click(HWND parent, int id) {
-    SendMessageA(GetDlgItem(parent, id), BM_CLICK, 0, 0);
+    SendMessageA(control(parent, id), BM_CLICK, 0, 0);
 }
 
 // A cell of a list view grid (row 0 is the column heading).
 std::string gridCell(HWND parent, int id, int column, int row) {
-    HWND list = GetDlgItem(parent, id);
+    HWND list = control(parent, id);
     char text[256] = {};
     if (row == 0) {
         LVCOLUMNA heading{};
@@ -89,6 +101,73 @@ void selectPage(HWND dialog, int page) {
     change.idFrom = static_cast<UINT_PTR>(ids::idSetupTabs);
     change.code = static_cast<UINT>(TCN_SELCHANGE);
     SendMessageA(dialog, WM_NOTIFY, static_cast<WPARAM>(ids::idSetupTabs), reinterpret_cast<LPARAM>(&change));
+}
+
+// Where the pictures of the windows go (ZMK_CAPTURE_DIR, set by the test); empty: nowhere.
+std::string captureDir() {
+    const char* dir = std::getenv("ZMK_CAPTURE_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+// Looks at a window the way a person would: takes its picture (kept as <name>.bmp), then checks that
+// every caption fits its control, that no control lies on another or across a group frame, and that the
+// group boxes and labels are drawn on the window's background.
+void lookAt(HWND window, const std::string& name,
+            const std::function<COLORREF(const e2e::WindowImage&)>& backgroundOf, Checks& checks) {
+    say("  looking at " + name + ":");
+    const e2e::WindowImage image = e2e::captureWindow(window);
+    if (!checks.check(!image.empty(), name + ": picture taken"))
+        return;
+    if (const std::string dir = captureDir(); !dir.empty()) {
+        const std::string path = e2e::joinPath(dir, name + ".bmp");
+        checks.check(e2e::saveBmp(image, path), name + ": picture saved as " + path);
+    }
+    // ZMK_CAPTURE_HOLD_MS keeps the window on the screen a while for a screenshot taken from outside.
+    if (const char* hold = std::getenv("ZMK_CAPTURE_HOLD_MS")) {
+        const DWORD until = GetTickCount() + static_cast<DWORD>(std::strtoul(hold, nullptr, 10));
+        while (static_cast<LONG>(until - GetTickCount()) > 0) {
+            e2e::HostWindow::pump();
+            Sleep(20);
+        }
+    }
+    auto report = [&](const std::vector<std::string>& problems, const std::string& what) {
+        for (const auto& problem : problems)
+            say("    " + problem);
+        checks.check(problems.empty(), name + ": " + what);
+    };
+    const COLORREF background = backgroundOf(image);
+    report(e2e::clippedCaptions(window), "every caption fits its control");
+    report(e2e::overlappingControls(window),
+           "no control overlaps another, a group frame or its parent's edge");
+    report(e2e::offBackground(window, image, background),
+           "group boxes and labels on the background " + e2e::colourText(background));
+}
+
+// The colour of the page control's own body: what shows in its display area with the page lifted off
+// (a page must look like the body it lies on).
+COLORREF pageBackground(HWND dialog) {
+    HWND tabs = GetDlgItem(dialog, ids::idSetupTabs);
+    RECT body{};
+    GetWindowRect(tabs, &body);
+    SendMessageA(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&body));
+    std::vector<HWND> pages;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child) && child != tabs) {
+            RECT r{};
+            GetWindowRect(child, &r);
+            if (r.left <= body.left + 4 && r.top <= body.top + 4) // lies over the display area
+                pages.push_back(child);
+        }
+    for (HWND page : pages)
+        ShowWindow(page, SW_HIDE);
+    const e2e::WindowImage bare = e2e::captureWindow(dialog);
+    for (HWND page : pages)
+        ShowWindow(page, SW_SHOWNA);
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    const int x = (body.left + body.right) / 2 - frame.left;
+    const int y = (body.top + body.bottom) / 2 - frame.top;
+    return bare.empty() || x >= bare.width || y >= bare.height ? CLR_INVALID : bare.at(x, y);
 }
 
 // Works the setup dialog from inside its modal loop: a thread timer looks for the dialog and, once it is
@@ -173,6 +252,8 @@ void liveWindowChecks(e2e::DriverApi& api, const e2e::SimScripting& sim, e2e::Ho
     checks.equal(itemText(live, ids::idLbNmProbe), std::string("OFF"), "lbNmProbe after a poll");
     checks.equal(itemText(live, ids::idLbNmMode), std::string("Joystick"), "lbNmMode after a poll");
     checks.equal(itemText(live, ids::idLbServo), std::string("Engaged"), "lbServo after a poll");
+    lookAt(
+        live, "live_window", [](const e2e::WindowImage&) { return GetSysColor(COLOR_BTNFACE); }, checks);
 
     say("  \"Stop Axes\":");
     const std::size_t abortsBefore = countPrefix(sim.calls(), "CoUCC_cmd_abort.execute(CoUCC_link#1)");
@@ -261,8 +342,39 @@ void setupDialogChecks(e2e::DriverApi& api, const std::string& settingsPath, e2e
             checks.check(IsWindowVisible(GetDlgItem(dialog, ids::idSetupBtnStatus)) == FALSE,
                          "BtnStatus hidden on the first page");
 
+            const char* const pictures[4] = {"setup_controller_setup", "setup_machine_class_definition",
+                                             "setup_machine_specific", "setup_live_machine_status"};
+            for (int page = 0; page < 4; ++page) {
+                selectPage(dialog, page);
+                lookAt(
+                    dialog, pictures[page],
+                    [dialog](const e2e::WindowImage&) { return pageBackground(dialog); }, checks);
+            }
+            selectPage(dialog, 0);
+
+            // Page "Machine Class Definition" shows values only: every field and both unit choices are
+            // disabled, "mm" chosen.
+            const int displayOnly[] = {ids::idEdit3, ids::idEdit4, ids::idRadioMm, ids::idRadioInch};
+            for (int id : displayOnly)
+                checks.check(control(dialog, id) != nullptr && IsWindowEnabled(control(dialog, id)) == FALSE,
+                             "control " + std::to_string(id) +
+                                 " of page \"Machine Class Definition\" disabled");
+            for (int number = 1; number <= 20; ++number)
+                checks.check(IsWindowEnabled(control(dialog, ids::idNmFloatEdit(number))) == FALSE,
+                             "NmFloatEdit" + std::to_string(number) + " disabled");
+            checks.check(checked(dialog, ids::idRadioMm) && !checked(dialog, ids::idRadioInch),
+                         "Measuring Units: \"mm\" chosen");
+
+            // The Tab key goes from control to control within the page shown, then on to the buttons.
+            checks.check(GetNextDlgTabItem(dialog, control(dialog, ids::idCheckBox1), FALSE) ==
+                             control(dialog, ids::idEdit2),
+                         "Tab from \"Installed\" reaches the setup file field");
+            checks.check(GetNextDlgTabItem(dialog, control(dialog, ids::idCheckCircMove), FALSE) ==
+                             GetDlgItem(dialog, IDOK),
+                         "Tab from the page's last control reaches OK");
+
             // The float edit takes only a well-formed number with at most four decimals.
-            HWND tolerance = GetDlgItem(dialog, ids::idNmFloatEdit21);
+            HWND tolerance = control(dialog, ids::idNmFloatEdit21);
             SetFocus(tolerance);
             SendMessageA(tolerance, EM_SETSEL, 0, -1);
             type(tolerance, "x-7");
@@ -271,7 +383,7 @@ void setupDialogChecks(e2e::DriverApi& api, const std::string& settingsPath, e2e
             type(tolerance, ".12345");
             checks.equal(itemText(dialog, ids::idNmFloatEdit21), std::string("7.1234"),
                          "a fifth decimal refused");
-            SetFocus(GetDlgItem(dialog, ids::idCheckBox1));
+            SetFocus(control(dialog, ids::idCheckBox1));
             checks.equal(itemText(dialog, ids::idNmFloatEdit21), std::string("7.1234"),
                          "value kept on leaving");
             click(dialog, ids::idCheckCircMove);
