@@ -189,7 +189,9 @@ TEST(SampleProgram, WithProbingNoiseEveryFeatureStaysWithinTheNoise) {
     machine.noiseSigma = 0.001;
     machine.seed(42);
     Messages messages;
-    const RunResult r = run(samplePartProgram, machine, messages);
+    RunOptions options;
+    options.deviceDirectory = scratch().string(); // the program's own output file goes there
+    const RunResult r = run(samplePartProgram, machine, messages, options);
     ASSERT_TRUE(r.completed) << (r.stopped ? r.stopped->text() : "");
     for (const report::OutputRecord& o : r.record.outputs)
         for (const report::FeatureRecord& f : o.features) {
