@@ -17,9 +17,8 @@ std::string failureText(HRESULT hr, const std::string& what) {
 ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& what)
     : std::runtime_error(failureText(hr, what)), hresult_(hr) {}
 
-void check(HRESULT hr, const char* what) {
-    if (FAILED(hr))
-        throw ServerCallFailed(hr, what != nullptr ? what : "server call");
+void throwServerCallFailed(HRESULT hr, const char* what) {
+    throw ServerCallFailed(hr, what != nullptr ? what : "server call");
 }
 
 ComPtr<IDispatch> createServerObject(Platform& platform, const ServerClass& serverClass) {

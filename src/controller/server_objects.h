@@ -24,8 +24,15 @@ private:
     HRESULT hresult_;
 };
 
+// Throws ServerCallFailed naming `what`.
+[[noreturn]] void throwServerCallFailed(HRESULT hr, const char* what);
+
 // Throws ServerCallFailed naming `what` when hr is a failure status; success statuses (S_OK, S_FALSE) pass.
-void check(HRESULT hr, const char* what);
+// Inline: every server call goes through it, eleven times per idle poll.
+inline void check(HRESULT hr, const char* what) {
+    if (FAILED(hr)) [[unlikely]]
+        throwServerCallFailed(hr, what);
+}
 
 // Creates an object of the interface's class (class context 5 on Windows) and asks it for its interface.
 // Throws ServerCallFailed when the creation fails or yields no object.

@@ -1,18 +1,10 @@
 #include "driver/log.h"
 
-#include <cmath>
-#include <cstdio>
+#include "driver/log_text.h"
+
+#include <cstring>
 
 namespace zmk {
-namespace {
-
-std::string padLeft(std::string text, int width) {
-    if (width > 0 && text.size() < static_cast<std::size_t>(width))
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    return text;
-}
-
-} // namespace
 
 void bindLog(DriverContext& ctx) {
     ctx.state.driverLog = ctx.state.driverBaseDir + std::string(logFileName);
@@ -28,12 +20,26 @@ void startLog(DriverContext& ctx, std::string_view firstLine) {
 void logLines(DriverContext& ctx, std::initializer_list<std::string_view> lines) {
     if (ctx.state.driverLog.empty())
         return; // not bound yet: the entry is lost
-    std::string bytes;
-    for (auto line : lines) {
-        bytes += line;
-        bytes += "\r\n";
+    // The entry is joined in a stack buffer (the idle poll logs without allocating); only a block longer
+    // than the buffer is joined on the heap.
+    std::size_t total = 0;
+    for (auto line : lines)
+        total += line.size() + 2;
+    char stackBytes[1024];
+    std::string heapBytes;
+    char* bytes = stackBytes;
+    if (total > sizeof stackBytes) {
+        heapBytes.resize(total);
+        bytes = heapBytes.data();
     }
-    ctx.platform.writeFile(ctx.state.driverLog, bytes, true);
+    std::size_t size = 0;
+    for (auto line : lines) {
+        std::memcpy(bytes + size, line.data(), line.size());
+        size += line.size();
+        bytes[size++] = '\r';
+        bytes[size++] = '\n';
+    }
+    ctx.platform.writeFile(ctx.state.driverLog, std::string_view(bytes, size), true);
 }
 
 void logLine(DriverContext& ctx, std::string_view line) {
@@ -41,37 +47,28 @@ void logLine(DriverContext& ctx, std::string_view line) {
 }
 
 void logEntry(DriverContext& ctx, std::string_view name) {
-    std::string line = ">  ";
-    line += name;
-    line += ' ';
-    logLine(ctx, line);
+    LogText line;
+    logLine(ctx, line.text(">  ").text(name).text(" ").view());
 }
 
 std::string fixedText(double value, int width, int decimals) {
-    char buffer[64];
-    if (!std::isfinite(value))
-        return padLeft(std::isnan(value) ? "Nan" : (value > 0 ? "+Inf" : "-Inf"), width);
-    // Beyond 1e20 fixed notation would need hundreds of characters; such values are not positions.
-    if (std::fabs(value) >= 1e20) {
-        std::snprintf(buffer, sizeof buffer, "%.*E", decimals, value);
-        return padLeft(buffer, width);
-    }
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return padLeft(buffer, width);
+    LogText text;
+    return std::string(text.fixed(value, width, decimals).view());
 }
 
 std::string intText(std::int64_t value, int width) {
-    return padLeft(std::to_string(value), width);
+    LogText text;
+    return std::string(text.integer(value, width).view());
 }
 
 std::string boolText(bool value, int width) {
-    return padLeft(value ? "TRUE" : "FALSE", width);
+    LogText text;
+    return std::string(text.boolean(value, width).view());
 }
 
 std::string hexText(std::uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(value));
-    return buffer;
+    LogText text;
+    return std::string(text.hex(value).view());
 }
 
 } // namespace zmk

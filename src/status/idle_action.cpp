@@ -3,6 +3,7 @@
 
 #include "driver/api.h"
 #include "driver/log.h"
+#include "driver/log_text.h"
 #include "probe/calibration.h"
 #include "status/counts.h"
 #include "status/datum_search.h"
@@ -70,11 +71,9 @@ void trackDirection(DriverContext& ctx, const Counts& counts) {
     st.lastDirectionTick = ctx.platform.tickCount();
 }
 
-std::string countsText(const Counts& counts) {
-    std::string text;
+void appendCounts(LogText& line, const Counts& counts) {
     for (std::int32_t count : counts)
-        text += fixedText(static_cast<double>(count) / 1000.0, 10, 4);
-    return text;
+        line.fixed(static_cast<double>(count) / 1000.0, 10, 4);
 }
 
 void capturePoint(DriverContext& ctx) {
@@ -83,14 +82,20 @@ void capturePoint(DriverContext& ctx) {
     if (dataSlot < 0)
         return;
     PointRecord& data = st.pointBuffer[static_cast<std::size_t>(dataSlot)];
-    std::string directionText;
     for (std::size_t i = 0; i < 3; ++i) {
         data[i] = st.currentCounts[i];
         data[i + 3] = directionWord(st.travelDirection[i]);
-        directionText += fixedText(st.travelDirection[i], 10, 6);
     }
-    logLine(ctx, "   data       point   " + countsText(st.currentCounts) + "  " + " dir: " + directionText +
-                     " dn: " + fixedText(st.travelDistance, 10, 6));
+    {
+        LogText line;
+        line.text("   data       point   ");
+        appendCounts(line, st.currentCounts);
+        line.text("   dir: ");
+        for (std::size_t i = 0; i < 3; ++i)
+            line.fixed(st.travelDirection[i], 10, 6);
+        line.text(" dn: ").fixed(st.travelDistance, 10, 6);
+        logLine(ctx, line.view());
+    }
 
     const int correctionSlot = takeWriteSlot(st);
     if (correctionSlot < 0)
@@ -100,7 +105,10 @@ void capturePoint(DriverContext& ctx) {
         correction[i] = st.countsTwoBack[i];
         correction[i + 3] = 1;
     }
-    logLines(ctx, {"   correction point   " + countsText(st.countsTwoBack), ""});
+    LogText line;
+    line.text("   correction point   ");
+    appendCounts(line, st.countsTwoBack);
+    logLines(ctx, {line.view(), ""});
 }
 
 bool announceNext(DriverContext& ctx) {

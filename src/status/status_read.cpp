@@ -5,17 +5,20 @@
 namespace zmk {
 namespace {
 
-// The MCU state values watched between polls, in watch order, with the event code each reports.
-struct WatchedValue {
-    HRESULT (STDMETHODCALLTYPE IUccMcuState::*read)(std::int32_t*);
-    std::uint8_t eventCode;
-};
-
-const WatchedValue watchedValues[7] = {
-    {&IUccMcuState::mcuValue1, 4},  {&IUccMcuState::mcuValue3, 5},  {&IUccMcuState::mcuValue5, 6},
-    {&IUccMcuState::mcuValue7, 7},  {&IUccMcuState::mcuValue53, 1}, {&IUccMcuState::mcuValue23, 3},
-    {&IUccMcuState::mcuValue21, 2},
-};
+// One MCU state value watched between polls: a change to a non-zero value reports `eventCode`. The read
+// is a template argument, so each value is read by a direct call rather than through a table of member
+// pointers (this runs on every poll).
+template <HRESULT (STDMETHODCALLTYPE IUccMcuState::*Read)(std::int32_t*)>
+void watchValue(IUccMcuState& mcu, std::int32_t& watched, std::uint8_t eventCode, std::uint8_t& mcuEvent) {
+    std::int32_t value = 0;
+    check((mcu.*Read)(&value), "MCU state read");
+    if (value == watched)
+        return;
+    check((mcu.*Read)(&watched), "MCU state read");
+    check((mcu.*Read)(&value), "MCU state read");
+    if (value != 0)
+        mcuEvent = eventCode;
+}
 
 void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
     DriverState& st = ctx.state;
@@ -24,18 +27,16 @@ void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
     check(st.mcuAssessorObject->readMcuState(state.put(), &ok), "UCC_MCUAssessor.readMcuState");
     if (ok == 0 || !state)
         return;
-    for (std::size_t i = 0; i < 7; ++i) {
-        IUccMcuState* mcu = state.get();
-        const auto read = watchedValues[i].read;
-        std::int32_t value = 0;
-        check((mcu->*read)(&value), "MCU state read");
-        if (value == st.mcuWatchedValues[i])
-            continue;
-        check((mcu->*read)(&st.mcuWatchedValues[i]), "MCU state read");
-        check((mcu->*read)(&value), "MCU state read");
-        if (value != 0)
-            mcuEvent = watchedValues[i].eventCode;
-    }
+    // The values in watch order, with the event code each reports.
+    IUccMcuState& mcu = *state.get();
+    auto& watched = st.mcuWatchedValues;
+    watchValue<&IUccMcuState::mcuValue1>(mcu, watched[0], 4, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue3>(mcu, watched[1], 5, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue5>(mcu, watched[2], 6, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue7>(mcu, watched[3], 7, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue53>(mcu, watched[4], 1, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue23>(mcu, watched[5], 3, mcuEvent);
+    watchValue<&IUccMcuState::mcuValue21>(mcu, watched[6], 2, mcuEvent);
 }
 
 std::int32_t statusFailure(DriverContext& ctx, std::string_view prefix) {

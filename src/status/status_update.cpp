@@ -1,9 +1,8 @@
 #include "status/status_update.h"
 
 #include "driver/log.h"
+#include "driver/log_text.h"
 #include "status/status_word.h"
-
-#include <string>
 
 namespace zmk {
 namespace {
@@ -49,16 +48,20 @@ void statusUpdate(DriverContext& ctx) {
             st.moveEndHeld = true;
             if ((st.extendedStatus[1] & 0x10u) != 0) {
                 applyNormalMoveEnd(st);
-                logLines(ctx, {"1. mots_stopped:  asMoving, mode = MoveEnd",
-                               "   probedpoint= " + std::to_string(st.lastTrigger) +
-                                   "  nm_probe_on= " + boolText(st.probeEnabled)});
+                LogText detail;
+                detail.text("   probedpoint= ")
+                    .integer(st.lastTrigger)
+                    .text("  nm_probe_on= ")
+                    .boolean(st.probeEnabled);
+                logLines(ctx, {"1. mots_stopped:  asMoving, mode = MoveEnd", detail.view()});
             } else {
                 applyAbnormalMoveEnd(st);
             }
             st.controllerState = asReady;
         } else if (st.controllerState == asReady && isStoppedMode(mode)) {
             st.statusFlags |= statusBit::motionStopped;
-            logLine(ctx, std::string("2. mots_stopped:  asReady, mode = ") + readyModeText(mode));
+            LogText line;
+            logLine(ctx, line.text("2. mots_stopped:  asReady, mode = ").text(readyModeText(mode)).view());
         }
     } else if (isStoppedMode(mode)) {
         st.statusFlags |= statusBit::motionStopped;
@@ -76,8 +79,11 @@ void statusUpdate(DriverContext& ctx) {
             st.controllerState = asMoving;
             if ((st.statusFlags & statusBit::motionStopped) != 0) {
                 st.statusFlags &= ~statusBit::motionStopped;
-                logLine(ctx, std::string("3. mots_stopped:  asMoving, mode = ") + movingModeText(mode) +
-                                 " (mots_stopped cleared)");
+                LogText line;
+                line.text("3. mots_stopped:  asMoving, mode = ")
+                    .text(movingModeText(mode))
+                    .text(" (mots_stopped cleared)");
+                logLine(ctx, line.view());
             }
         }
     }
