@@ -1,0 +1,168 @@
+// The soak: the host session library on the real driver library and the virtual controller's machine
+// model, measuring the sample part (a sphere of radius 12.5 mm on the table, as vav1host measures it)
+// over and over with idle polls in between. Every touch is matched to the machine model's truth, so no
+// point may be lost, duplicated or taken for another; the process's memory after the warm-up must not grow.
+//
+// Sizes come from the environment: ZMK_SOAK_POLLS idle polls (default 20000) and ZMK_SOAK_TOUCHES
+// touches (default 300), spread evenly; ZMK_SOAK_MAX_GROWTH_KB is the resident-memory growth allowed
+// between the end of the warm-up and the end (default 2048). scripts/soak runs the full size.
+
+#include "session_bench.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using zmkhost::MeasuredPoint;
+using zmkhost::Vec3;
+
+constexpr double count = 0.0001; // the bench's scale increment, mm
+const Vec3 sphereCentre{150.0, 120.0, 40.0};
+constexpr double sphereRadius = 12.5;
+constexpr double tipRadius = 1.0;
+
+long envNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// Resident and peak resident memory of this process in kB (Linux /proc; 0 elsewhere).
+struct Memory {
+    long rssKb = 0;
+    long peakKb = 0;
+};
+Memory memoryNow() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:")
+            status >> m.rssKb;
+        else if (key == "VmHWM:")
+            status >> m.peakKb;
+        else
+            status.ignore(1 << 12, '\n');
+    }
+    return m;
+}
+
+Vec3 along(const Vec3& from, const Vec3& direction, double distance) {
+    return {from[0] + direction[0] * distance, from[1] + direction[1] * distance,
+            from[2] + direction[2] * distance};
+}
+
+// Surface normals of the sphere's upper half the touches cycle through: the pole and rings at 30 and 60
+// degrees of elevation, twelve directions in all.
+std::vector<Vec3> touchNormals() {
+    std::vector<Vec3> normals{{0, 0, 1}};
+    const double pi = std::acos(-1.0);
+    for (double elevation : {30.0, 60.0}) {
+        const int around = elevation < 45.0 ? 6 : 5;
+        for (int i = 0; i < around; ++i) {
+            const double e = elevation * pi / 180.0, a = 2.0 * pi * i / around;
+            normals.push_back({std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)});
+        }
+    }
+    return normals;
+}
+
+TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
+    auto& inst = bench::installation();
+    ASSERT_TRUE(inst.problem.empty()) << inst.problem;
+    const long polls = envNumber("ZMK_SOAK_POLLS", 20000);
+    const long touches = envNumber("ZMK_SOAK_TOUCHES", 300);
+    const long maxGrowthKb = envNumber("ZMK_SOAK_MAX_GROWTH_KB", 2048);
+    ASSERT_GT(touches, 0);
+
+    inst.sim.reset();
+    inst.writeSettings();
+    char part[160];
+    std::snprintf(part, sizeof part, "sphere %.3f %.3f %.3f %.3f\nplane 0 0 0 0 0 1\n", sphereCentre[0],
+                  sphereCentre[1], sphereCentre[2], sphereRadius);
+    std::string config = bench::modelConfig(part, "150 120 120");
+    config.replace(config.find("tip 2"), 5, "tip 1");
+    ASSERT_EQ(inst.sim.useMachineModel(config.c_str()), 1);
+
+    bench::BenchSession bench;
+    auto options = bench::benchOptions(bench);
+    options.log = nullptr; // the session's own lines would be kept in memory for the whole run
+    ASSERT_TRUE(bench::openSession(bench, options));
+    auto& session = *bench.session;
+    ASSERT_TRUE(session.start().ok());
+    ASSERT_TRUE(session.setProbing({5.0, 1.0, true, 0.0, 0.0}).ok());
+
+    const auto normals = touchNormals();
+    const double safeZ = sphereCentre[2] + sphereRadius + 20.0;
+    const long pollsPerTouch = polls / touches;
+    const long warmUpTouches = std::max(1L, touches / 20);
+    Memory warm{};
+    long idlePolls = 0;
+    int lost = 0, wrong = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (long t = 0; t < touches; ++t) {
+        for (long p = 0; p < pollsPerTouch + (t < polls % touches ? 1 : 0); ++p, ++idlePolls)
+            ASSERT_TRUE(session.poll().ok()) << "idle poll " << idlePolls;
+
+        const Vec3& n = normals[static_cast<std::size_t>(t) % normals.size()];
+        const Vec3 nominal = along(sphereCentre, n, sphereRadius + tipRadius);
+        const Vec3 approach = along(nominal, n, 5.0);
+        ASSERT_TRUE(session.moveTo({approach[0], approach[1], safeZ}).ok()) << "touch " << t;
+        auto point = session.probe(nominal, {-n[0], -n[1], -n[2]}, {5.0, 2.0, 5.0});
+        ASSERT_TRUE(point.ok()) << "touch " << t << ": " << zmkhost::describe(point.error());
+        ASSERT_TRUE(session.moveTo({approach[0], approach[1], safeZ}).ok()) << "touch " << t;
+
+        // Exactly one new touch in the model, and the point received is that touch.
+        if (inst.sim.touchCount() != t + 1) {
+            ++lost;
+            ADD_FAILURE() << "touch " << t << ": the model has " << inst.sim.touchCount() << " touches";
+            break;
+        }
+        double truth[6] = {};
+        ASSERT_EQ(inst.sim.getTouch(static_cast<std::int32_t>(t), truth), 1);
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            if (std::fabs(point->position[axis] - truth[axis]) > count * 1.0001) {
+                ++wrong;
+                ADD_FAILURE() << "touch " << t << " axis " << axis << ": received " << point->position[axis]
+                              << ", truth " << truth[axis];
+                break;
+            }
+        EXPECT_TRUE(point->correction.has_value()) << "touch " << t;
+        if (t + 1 == warmUpTouches)
+            warm = memoryNow();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const Memory end = memoryNow();
+
+    const auto& seen = session.counters();
+    EXPECT_EQ(seen.pointsReceived, static_cast<std::uint64_t>(touches));
+    EXPECT_EQ(seen.correctionPoints, static_cast<std::uint64_t>(touches));
+    EXPECT_TRUE(session.takeStrayPoints().empty());
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(wrong, 0);
+    const auto logBytes = std::filesystem::file_size(inst.base / "LOG" / "ZMK_VAV1.LOG");
+    const long growthKb = end.rssKb - warm.rssKb;
+    std::printf("soak: %ld idle polls, %ld touches, %llu host polls in all, %llu moves, %.1f s\n", idlePolls,
+                touches, static_cast<unsigned long long>(seen.polls),
+                static_cast<unsigned long long>(seen.moves), seconds);
+    std::printf("soak: points received %llu, correction points %llu, lost %d, wrong %d, stray 0\n",
+                static_cast<unsigned long long>(seen.pointsReceived),
+                static_cast<unsigned long long>(seen.correctionPoints), lost, wrong);
+    std::printf(
+        "soak: resident memory after warm-up %ld kB, at the end %ld kB (growth %ld kB), peak %ld kB\n",
+        warm.rssKb, end.rssKb, growthKb, end.peakKb);
+    std::printf("soak: driver log %llu bytes (%.1f bytes per touch)\n",
+                static_cast<unsigned long long>(logBytes),
+                static_cast<double>(logBytes) / static_cast<double>(touches));
+    EXPECT_LE(growthKb, maxGrowthKb) << "resident memory grew after the warm-up";
+    ASSERT_TRUE(session.shutDown().ok());
+}
+
+} // namespace
