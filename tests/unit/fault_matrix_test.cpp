@@ -33,6 +33,7 @@ struct CommandFault {
     std::vector<std::string> refusedBoxes;   // what the operator sees on a refusal, in order
     int refusedResult;
     std::function<void(const DriverState&)> refusedState; // may be empty
+    std::optional<int> failedResult = {};                 // when a failing call does not abort the export
 };
 
 int asInt(bool value) {
@@ -108,7 +109,8 @@ std::vector<CommandFault> commandFaults() {
          0,
          {coded("Error in disengage servo: "), "Error disengaging motors"},
          1,
-         notInitialised},
+         notInitialised,
+         1}, // the shut-down goes on whatever becomes of the disengage command
         {"Engage",
          "CoUCC_cmd_engage_servo_motors",
          "execute",
@@ -244,7 +246,7 @@ std::vector<CommandFault> commandFaults() {
          Start::started,
          [](DriverContext& ctx) { return static_cast<int>(api::calErrorMap(ctx, 1)); },
          0,
-         {"Error in VAV1_EnableErrorMap: -1   "},
+         {"Error in VAV1_EnableErrorMap: -1   no error map"},
          -1,
          nullptr},
     };
@@ -254,6 +256,7 @@ class FaultMatrix : public ControllerTest {
 protected:
     void prepare(const CommandFault& row) {
         sim().setErrorText(refusalCode, errorTextOf77);
+        sim().setErrorText(-1, "no error map");
         if (row.start == Start::startedWithMetrology)
             platform.files[settingsPath] += "ConfigureForMetrology=1\r\n";
         if (row.start == Start::started)
@@ -317,10 +320,14 @@ TEST_F(FaultMatrix, AFailingCallIsStoppedAtTheExportLayerAndTheDriverStaysUsable
         } catch (...) {
             ADD_FAILURE() << "an exception other than ServerCallFailed left the routine";
         }
-        EXPECT_EQ(result, row.failureValue);
+        EXPECT_EQ(result, row.failedResult.value_or(row.failureValue));
         // A failing call is not explained by the command routine's message: only a refusal is.
         for (const auto& box : platform.boxes)
             EXPECT_EQ(box.text.find(std::to_string(refusalCode) + "   "), std::string::npos) << box.text;
+
+        // A move that could not be sent leaves no move running and no collected points behind.
+        EXPECT_NE(ctx.state.controllerState, asMoving);
+        EXPECT_EQ(ctx.state.blendSequence.blendCount, 0);
 
         // Usable afterwards: once the controller answers again, a fresh start-up and a poll work.
         sim().setHresult(row.className, row.operation, S_OK);
