@@ -1,32 +1,11 @@
 #include "status/counts.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <limits>
 
 namespace zmk {
-namespace {
 
-// Rounds to the nearest integer, halves to even (what nearbyint gives in the default rounding mode),
-// without a call into the maths library: this runs three times per idle poll. `value` lies in
-// [-2^31, 2^31); its distance from its truncation is exact in float arithmetic.
-std::int32_t roundHalfEven(float value) {
-    const auto whole = static_cast<std::int64_t>(value);
-    const float fraction = value - static_cast<float>(whole);
-    std::int64_t rounded = whole;
-    if (fraction > 0.5f || (fraction == 0.5f && (whole & 1) != 0))
-        ++rounded;
-    else if (fraction < -0.5f || (fraction == -0.5f && (whole & 1) != 0))
-        --rounded;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
-
-std::int32_t toCount(double value, double resolution) {
+std::int32_t edgeCount(double exact) {
     constexpr double limit = 2147483648.0; // 2^31, exact in float and double
-    const double exact = value / resolution;
     if (std::isnan(exact))
         return 0;
     // Range checks before and after narrowing: a double just below 2^31 can round up to 2^31 as float.
@@ -37,11 +16,8 @@ std::int32_t toCount(double value, double resolution) {
     const float ratio = static_cast<float>(exact);
     if (ratio >= static_cast<float>(limit))
         return std::numeric_limits<std::int32_t>::max();
-    return roundHalfEven(ratio);
-}
-
-std::int32_t directionWord(double component) {
-    return toCount(component, directionResolution);
+    // Here |ratio| is at least 2^31 - 128, a whole number as a float: no rounding is left to do.
+    return static_cast<std::int32_t>(ratio);
 }
 
 } // namespace zmk

@@ -20,14 +20,13 @@ namespace {
 inline constexpr std::uint32_t learnPointWParam = 0xFFFF8005u;
 inline constexpr std::uint32_t correctionLParam = 65536u;
 
+// lastTrigger is 0 on entry (cleared at the start of the poll).
 void detectTrigger(DriverState& st) {
     const auto& ext = st.extendedStatus;
     if ((ext[0] & 0x80u) != 0) {
         if (st.probeEnabled)
             st.lastTrigger = 1;
         st.probeEvent = 1;
-    } else {
-        st.lastTrigger = 0;
     }
     if ((ext[6] & 0x02u) != 0) {
         st.lastTrigger = 3;
@@ -53,6 +52,11 @@ void trackDirection(DriverContext& ctx, const Counts& counts) {
     if (intervalMs >= 0 && elapsed <= static_cast<std::uint32_t>(intervalMs))
         return;
     st.trackCounts = counts;
+    // No travel since the reference point: nothing to measure (the common case of a standing machine).
+    if (counts == st.trackRefCounts) {
+        st.lastDirectionTick = ctx.platform.tickCount();
+        return;
+    }
     Triple delta{};
     double sum = 0.0;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -132,19 +136,21 @@ bool announceNext(DriverContext& ctx) {
 bool runPoll(DriverContext& ctx) {
     DriverState& st = ctx.state;
     st.lastTrigger = 0;
-    st.mcuEvent = 0;
+    // The status read clears mcuEvent before it looks for MCU events.
     readControllerStatus(ctx, st.positionMm, st.extendedStatus, st.mcuEvent);
-    Counts counts{};
+    Counts counts; // every element assigned below
     for (std::size_t i = 0; i < 3; ++i)
         counts[i] = toCount(st.positionMm[i], st.machineDescription.axisResolution[i]);
-    datumPoll(ctx);
-    calibrationPoll(ctx);
+    // Both follow a running operation only; the checks stay here so that an idle poll makes no call.
+    if (st.datumSearchActive)
+        datumPoll(ctx);
+    if (st.calibrationRunning)
+        calibrationPoll(ctx);
     detectTrigger(st);
     postMcuEvent(ctx);
     statusUpdate(ctx);
-    if ((st.statusFlags & 0x60u) != 0)
-        st.lastTrigger = 0;
-    if (st.headMoving && st.lastTrigger == 1)
+    // A trigger is dropped at an abnormal move end, and a touch while the probe head moves.
+    if (st.lastTrigger != 0 && ((st.statusFlags & 0x60u) != 0 || (st.headMoving && st.lastTrigger == 1)))
         st.lastTrigger = 0;
     st.countsTwoBack = st.countsPrevious;
     st.countsPrevious = st.currentCounts;

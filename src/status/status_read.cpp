@@ -22,9 +22,11 @@ void watchValue(IUccMcuState& mcu, std::int32_t& watched, std::uint8_t eventCode
 
 void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
     DriverState& st = ctx.state;
-    ComPtr<IUccMcuState> state;
+    IUccMcuState* received = nullptr;
     std::int32_t ok = 0;
-    check(st.mcuAssessorObject->readMcuState(state.put(), &ok), "UCC_MCUAssessor.readMcuState");
+    const HRESULT hr = st.mcuAssessorObject->readMcuState(&received, &ok);
+    const auto state = ComPtr<IUccMcuState>::adopt(received); // released on every path, a failing one too
+    check(hr, "UCC_MCUAssessor.readMcuState");
     if (ok == 0 || !state)
         return;
     // The values in watch order, with the event code each reports.

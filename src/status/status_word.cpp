@@ -1,38 +1,6 @@
 #include "status/status_word.h"
 
 namespace zmk {
-namespace {
-
-void setBits(std::uint32_t& word, std::uint32_t bits, bool on) {
-    if (on)
-        word |= bits;
-    else
-        word &= ~bits;
-}
-
-} // namespace
-
-void derivePerPollBits(DriverState& st) {
-    const auto& ext = st.extendedStatus;
-    std::uint32_t& flags = st.statusFlags;
-    st.systemMode = static_cast<std::uint8_t>(ext[2] & 31u);
-    setBits(flags, statusBit::engaging, st.systemMode == 1);
-    setBits(flags, statusBit::fastStopOrBackOff, st.systemMode == 29 || st.systemMode == 30);
-    setBits(flags, statusBit::servoEngaged, (ext[0] & 0x10u) == 0);
-    setBits(flags, statusBit::datumRequired, st.datumSearchRequired);
-    const unsigned faults = ext[0] & 0x0Fu;
-    if (faults != 0) {
-        flags |= statusBit::fault;
-        setBits(flags, statusBit::emergencyStop, (faults & 0x01u) != 0);
-        setBits(flags, statusBit::airPressureLow, (faults & 0x04u) != 0);
-        setBits(flags, statusBit::scalesError, (faults & 0x08u) != 0);
-    } else {
-        flags &= ~(statusBit::fault | statusBit::emergencyStop | statusBit::airPressureLow |
-                   statusBit::scalesError);
-    }
-    flags &= ~(statusBit::endFlag04 | statusBit::endFlag20);
-}
-
 void applyNormalMoveEnd(DriverState& st) {
     std::uint32_t& flags = st.statusFlags;
     flags |= statusBit::motionStopped;
