@@ -571,6 +571,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform.create = [](const zmk::Guid& clsid, const zmk::Guid& iid, void** out) {
             return uccsim::createObject(clsid, iid, out);
         };
+        // The system tick count always advances: the driver's bounded waits (the pauses of the joystick
+        // switch, the probe head's completion wait) end on it.
+        platform.tickStep = input.ConsumeIntegralInRange<std::uint32_t>(1, 64);
         DriverContext ctx(platform);
         api::onLoad(ctx);
         platform.files[ctx.state.driverBaseDir + "INI\\vav1_drv.ini"] =
