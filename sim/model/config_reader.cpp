@@ -141,6 +141,20 @@ private:
         return false;
     }
 
+    // The numbers after the key, when every word after it is one.
+    void readNumbers() {
+        v_.clear();
+        numeric_ = true;
+        for (std::size_t i = 1; i < w_.size(); ++i) {
+            double value = 0.0;
+            if (!number(w_[i], value)) {
+                numeric_ = false;
+                return;
+            }
+            v_.push_back(value);
+        }
+    }
+
     bool readLine(const std::string& line, const std::string& baseDirectory, int depth, std::string& why) {
         if (!splitWords(line, w_, quoted_, why))
             return false;
@@ -148,16 +162,7 @@ private:
             return true;
         if (!quoted_[0] && w_[0].front() == '[')
             return readHeader(line, why);
-        v_.clear();
-        numeric_ = true;
-        for (std::size_t i = 1; i < w_.size(); ++i) {
-            double value = 0.0;
-            if (!number(w_[i], value)) {
-                numeric_ = false;
-                break;
-            }
-            v_.push_back(value);
-        }
+        readNumbers();
         const std::string& key = w_[0];
         if (key == "include")
             return readInclude(baseDirectory, depth, why);
@@ -402,7 +407,9 @@ private:
                 return fail(why, "cut <primitive>");
             w_.erase(w_.begin());
             quoted_.erase(quoted_.begin());
-            return readPrimitive(w_[0], true, why);
+            readNumbers();
+            const std::string primitive = w_[0];
+            return readPrimitive(primitive, true, why);
         }
         return readPrimitive(key, false, why);
     }
