@@ -34,8 +34,13 @@ void UCCSIM_CALL UccSim_SetMcuValue(int32_t position, int32_t value);
 void UCCSIM_CALL UccSim_QueueMcuValue(int32_t position, int32_t value);
 void UCCSIM_CALL UccSim_QueueHomingStatus(int32_t status);
 void UCCSIM_CALL UccSim_QueueCalibrationState(int32_t state);
+/* Calls are numbered from 0 since the last reset. CallCount is the number made; the record holds the last
+   `limit` of them (SetRecordLimit, 0: record nothing; back to the default at reset), FirstHeldCall is the
+   number of the oldest one held. GetCall copies one held call's line (-1 for a call not held). */
 int32_t UCCSIM_CALL UccSim_CallCount(void);
 int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size);
+void UCCSIM_CALL UccSim_SetRecordLimit(int32_t limit);
+int32_t UCCSIM_CALL UccSim_FirstHeldCall(void);
 int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className);
 int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
 
@@ -45,6 +50,13 @@ int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
    of touch `index` (0 first) as six values: the latched tip centre x, y, z and the touched surface point
    x, y, z; it returns 1, or 0 for a bad index or while the model is off. */
 int32_t UCCSIM_CALL UccSim_UseMachineModel(const char* configText);
+/* Switches the machine model on with the configuration file at `path` (UTF-8; includes are read relative
+   to the file's folder) and returns 1, or 0 when it cannot be read or holds an error: nothing is applied
+   then (the model stays as it was) and UccSim_LastError gives "<file>:<line>: <reason>". */
+int32_t UCCSIM_CALL UccSim_LoadConfigFile(const char* path);
+/* The reason the last UccSim_UseMachineModel or UccSim_LoadConfigFile failed ("" after a success), copied
+   into buffer like UccSim_GetCall; returns the full length. */
+int32_t UCCSIM_CALL UccSim_LastError(char* buffer, int32_t size);
 void UCCSIM_CALL UccSim_AdvanceClock(double ms);
 int32_t UCCSIM_CALL UccSim_TouchCount(void);
 int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6);
