@@ -1,6 +1,6 @@
 // The soak: the host session library on the real driver library and the virtual controller's machine
-// model, measuring the sample part (a sphere of radius 12.5 mm on the table, as vav1host measures it)
-// over and over with idle polls in between. Every touch is matched to the machine model's truth, so no
+// model with the virtual CMM's sample part (examples/virtual_cmm/sample_part.vcmm), measuring its reference
+// sphere over and over with idle polls in between. Every touch is matched to the machine model's truth, so no
 // point may be lost, duplicated or taken for another; the process's memory after the warm-up must not grow.
 //
 // Sizes come from the environment: ZMK_SOAK_POLLS idle polls (default 20000) and ZMK_SOAK_TOUCHES
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #if !defined(_WIN32)
@@ -28,10 +29,23 @@ namespace {
 using zmkhost::MeasuredPoint;
 using zmkhost::Vec3;
 
-constexpr double count = 0.0001; // the bench's scale increment, mm
-const Vec3 sphereCentre{150.0, 120.0, 40.0};
+constexpr double count = 0.0001; // the scale increment of the bench and of the sample machine, mm
+// The sample part's reference sphere, the stylus tip radius and the stylus length (the head centre is
+// that far above the tip centre; the driver reports the head centre, the model's truth is the tip centre).
+const Vec3 sphereCentre{600.0, 450.0, 150.0};
 constexpr double sphereRadius = 12.5;
-constexpr double tipRadius = 1.0;
+constexpr double tipRadius = 2.0;
+const Vec3 stylus{0.0, 0.0, 50.0};
+
+std::string samplePartConfig() {
+    std::string path = ZMK_SAMPLE_PART;
+#if defined(_WIN32)
+    if (!path.empty() && path.front() == '/')
+        path = "Z:" + path; // the source tree seen from Wine
+#endif
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 long envNumber(const char* name, long fallback) {
     const char* text = std::getenv(name);
@@ -56,6 +70,10 @@ Memory memoryNow() {
             status.ignore(1 << 12, '\n');
     }
     return m;
+}
+
+Vec3 add(const Vec3& a, const Vec3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
 }
 
 Vec3 along(const Vec3& from, const Vec3& direction, double distance) {
@@ -106,13 +124,9 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
 
     inst.sim.reset();
     inst.writeSettings();
-    char part[160];
-    std::snprintf(part, sizeof part, "sphere %.3f %.3f %.3f %.3f\nplane 0 0 0 0 0 1\n", sphereCentre[0],
-                  sphereCentre[1], sphereCentre[2], sphereRadius);
-    std::string config = bench::modelConfig(part, "150 120 120");
-    config.replace(config.find("tip 2"), 5, "tip 1");
+    const std::string config = samplePartConfig();
+    ASSERT_FALSE(config.empty()) << "cannot read " << ZMK_SAMPLE_PART;
     ASSERT_EQ(inst.sim.useMachineModel(config.c_str()), 1);
-
     const bool recordLimited = limitCallRecord();
 
     bench::BenchSession bench;
@@ -124,7 +138,7 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
     ASSERT_TRUE(session.setProbing({5.0, 1.0, true, 0.0, 0.0}).ok());
 
     const auto normals = touchNormals();
-    const double safeZ = sphereCentre[2] + sphereRadius + 20.0;
+    const double safeZ = sphereCentre[2] + sphereRadius + tipRadius + 20.0 + stylus[2];
     const long pollsPerTouch = polls / touches;
     const long warmUpTouches = std::max(1L, touches / 20);
     Memory warm{};
@@ -136,7 +150,7 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
             ASSERT_TRUE(session.poll().ok()) << "idle poll " << idlePolls;
 
         const Vec3& n = normals[static_cast<std::size_t>(t) % normals.size()];
-        const Vec3 nominal = along(sphereCentre, n, sphereRadius + tipRadius);
+        const Vec3 nominal = add(along(sphereCentre, n, sphereRadius + tipRadius), stylus);
         const Vec3 approach = along(nominal, n, 5.0);
         ASSERT_TRUE(session.moveTo({approach[0], approach[1], safeZ}).ok()) << "touch " << t;
         auto point = session.probe(nominal, {-n[0], -n[1], -n[2]}, {5.0, 2.0, 5.0});
@@ -152,10 +166,10 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
         double truth[6] = {};
         ASSERT_EQ(inst.sim.getTouch(static_cast<std::int32_t>(t), truth), 1);
         for (std::size_t axis = 0; axis < 3; ++axis)
-            if (std::fabs(point->position[axis] - truth[axis]) > count * 1.0001) {
+            if (std::fabs(point->position[axis] - (truth[axis] + stylus[axis])) > count * 1.0001) {
                 ++wrong;
                 ADD_FAILURE() << "touch " << t << " axis " << axis << ": received " << point->position[axis]
-                              << ", truth " << truth[axis];
+                              << ", truth " << truth[axis] + stylus[axis];
                 break;
             }
         EXPECT_TRUE(point->correction.has_value()) << "touch " << t;
