@@ -4,6 +4,7 @@
 # virtual controller ucc_sim.dll registered as the COM server (ctest's ucc_sim_registered fixture does
 # that, or run "scripts/wine-run regsvr32 /s <bin>/ucc_sim.dll" first). The tests write their own settings.
 # Usage: run_windows_session_tests.sh <folder of the built Windows binaries> [gtest arguments]
+#   ZMK_SESSION_PROGRAM names another test program of the same kind (default session_tests.exe).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 bin="$(cd "${1:?folder of the built Windows binaries}" && pwd)"
@@ -11,8 +12,9 @@ shift
 root="$(mktemp -d /tmp/zmk-session-win.XXXXXX)"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/CMM/BIN" "$root/CMM/INI" "$root/CMM/LOG"
-cp "$bin/session_tests.exe" "$bin/ZMK_VAV1.dll" "$bin/languages.dll" "$bin/lang_0.txt" "$root/CMM/BIN/"
+program="${ZMK_SESSION_PROGRAM:-session_tests.exe}"
+cp "$bin/$program" "$bin/ZMK_VAV1.dll" "$bin/languages.dll" "$bin/lang_0.txt" "$root/CMM/BIN/"
 export ZMK_TEST_UCC_SIM="$bin/ucc_sim.dll"
 status=0
-"$here/../../../scripts/wine-run" "$root/CMM/BIN/session_tests.exe" "$@" || status=$?
+"$here/../../../scripts/wine-run" "$root/CMM/BIN/$program" "$@" || status=$?
 exit "$status"

@@ -20,7 +20,12 @@
 #include <iterator>
 #include <string>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define PSAPI_VERSION 2
+#include <windows.h>
+
+#include <psapi.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -52,13 +57,20 @@ long envNumber(const char* name, long fallback) {
     return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : fallback;
 }
 
-// Resident and peak resident memory of this process in kB (Linux /proc; 0 elsewhere).
+// Resident and peak resident memory of this process in kB (the working set under Windows).
 struct Memory {
     long rssKb = 0;
     long peakKb = 0;
 };
 Memory memoryNow() {
     Memory m;
+#if defined(_WIN32)
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        m.rssKb = static_cast<long>(counters.WorkingSetSize / 1024);
+        m.peakKb = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+    }
+#else
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
@@ -69,6 +81,7 @@ Memory memoryNow() {
         else
             status.ignore(1 << 12, '\n');
     }
+#endif
     return m;
 }
 
@@ -99,14 +112,21 @@ std::vector<Vec3> touchNormals() {
 // Keeps the virtual controller's call record short when its module can (UccSim_SetRecordLimit); without
 // that the record holds every call and the process grows with it, which is not the driver's memory.
 bool limitCallRecord() {
+    using SetLimit = void(UCCSIM_CALL*)(std::int32_t);
 #if defined(_WIN32)
-    return false;
+    HMODULE module = GetModuleHandleA("ucc_sim.dll");
+    auto setLimit = module != nullptr ? reinterpret_cast<SetLimit>(reinterpret_cast<void*>(
+                                            GetProcAddress(module, "UccSim_SetRecordLimit")))
+                                      : nullptr;
+    if (setLimit != nullptr)
+        setLimit(64);
+    return setLimit != nullptr;
 #else
     const auto module = std::filesystem::canonical("/proc/self/exe").parent_path() / "libucc_sim.so";
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
     if (handle == nullptr)
         return false;
-    auto setLimit = reinterpret_cast<void (*)(std::int32_t)>(dlsym(handle, "UccSim_SetRecordLimit"));
+    auto setLimit = reinterpret_cast<SetLimit>(dlsym(handle, "UccSim_SetRecordLimit"));
     if (setLimit != nullptr)
         setLimit(64);
     dlclose(handle);
