@@ -265,7 +265,6 @@ private:
     void callOne() {
         auto& in = input_;
         DriverContext& ctx = ctx_;
-        bool threw = true; // cleared when the routine returns, for the fixed-result checks below
         switch (in.ConsumeIntegralInRange(0, 66)) {
         case 0:
             api::cntInitHardware(ctx);
@@ -434,7 +433,6 @@ private:
             double low = 7.0, high = 7.0;
             const bool withLow = in.ConsumeBool(), withHigh = in.ConsumeBool();
             FUZZ_CHECK(!api::motGetAxisLimits(ctx, withLow ? &low : nullptr, withHigh ? &high : nullptr));
-            threw = false;
             FUZZ_CHECK(!withLow || low == 0.0);
             FUZZ_CHECK(!withHigh || high == 0.0);
             break;
@@ -551,7 +549,6 @@ private:
             api::motDriverLive(ctx, windowFrom(in));
             break;
         }
-        (void)threw;
     }
 
     FuzzedDataProvider& input_;
