@@ -1,11 +1,14 @@
 // The soak: the host session library on the real driver library and the virtual controller's machine
 // model with the virtual CMM's sample part (examples/virtual_cmm/sample_part.vcmm), measuring its reference
 // sphere over and over with idle polls in between. Every touch is matched to the machine model's truth, so no
-// point may be lost, duplicated or taken for another; the process's memory after the warm-up must not grow.
+// point may be lost, duplicated or taken for another. After the warm-up the idle polls must not grow the
+// process's memory at all, and the touches only by what the machine model keeps of each touch (its truth,
+// which the test reads back).
 //
 // Sizes come from the environment: ZMK_SOAK_POLLS idle polls (default 20000) and ZMK_SOAK_TOUCHES
 // touches (default 300), spread evenly; ZMK_SOAK_MAX_GROWTH_KB is the resident-memory growth allowed
-// between the end of the warm-up and the end (default 2048). scripts/soak runs the full size.
+// between the end of the warm-up and the end beyond the model's touch record (default 2048). scripts/soak
+// runs the full size.
 
 #include "session_bench.h"
 
@@ -163,11 +166,16 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
     const long warmUpTouches = std::max(1L, touches / 20);
     Memory warm{};
     long idlePolls = 0;
+    long idleGrowthKb = 0; // resident memory added during the idle polls after the warm-up
     int lost = 0, wrong = 0;
     const auto begin = std::chrono::steady_clock::now();
     for (long t = 0; t < touches; ++t) {
+        const bool watched = t >= warmUpTouches;
+        const long before = watched ? memoryNow().rssKb : 0;
         for (long p = 0; p < pollsPerTouch + (t < polls % touches ? 1 : 0); ++p, ++idlePolls)
             ASSERT_TRUE(session.poll().ok()) << "idle poll " << idlePolls;
+        if (watched)
+            idleGrowthKb += std::max(0L, memoryNow().rssKb - before);
 
         const Vec3& n = normals[static_cast<std::size_t>(t) % normals.size()];
         const Vec3 nominal = add(along(sphereCentre, n, sphereRadius + tipRadius), stylus);
@@ -207,6 +215,9 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
     EXPECT_EQ(wrong, 0);
     const auto logBytes = std::filesystem::file_size(inst.base / "LOG" / "ZMK_VAV1.LOG");
     const long growthKb = end.rssKb - warm.rssKb;
+    // The machine model keeps every touch (centre, surface point, normal, travel, report, time, primitive)
+    // in a growing vector: at most 512 bytes each with the vector's spare capacity.
+    const long touchRecordKb = (touches - warmUpTouches) * 512 / 1024;
     std::printf("soak: %ld idle polls, %ld touches, %llu host polls in all, %llu moves, %.1f s\n", idlePolls,
                 touches, static_cast<unsigned long long>(seen.polls),
                 static_cast<unsigned long long>(seen.moves), seconds);
@@ -214,14 +225,16 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
                 static_cast<unsigned long long>(seen.pointsReceived),
                 static_cast<unsigned long long>(seen.correctionPoints), lost, wrong);
     std::printf(
-        "soak: resident memory after warm-up %ld kB, at the end %ld kB (growth %ld kB), peak %ld kB\n",
-        warm.rssKb, end.rssKb, growthKb, end.peakKb);
+        "soak: resident memory after warm-up %ld kB, at the end %ld kB (growth %ld kB, of which the model's "
+        "touch record up to %ld kB), peak %ld kB; growth during idle polls %ld kB\n",
+        warm.rssKb, end.rssKb, growthKb, touchRecordKb, end.peakKb, idleGrowthKb);
     std::printf("soak: driver log %llu bytes (%.1f bytes per touch)\n",
                 static_cast<unsigned long long>(logBytes),
                 static_cast<double>(logBytes) / static_cast<double>(touches));
-    if (recordLimited)
-        EXPECT_LE(growthKb, maxGrowthKb) << "resident memory grew after the warm-up";
-    else
+    if (recordLimited) {
+        EXPECT_LE(idleGrowthKb, 0) << "idle polls grew the resident memory";
+        EXPECT_LE(growthKb, maxGrowthKb + touchRecordKb) << "resident memory grew after the warm-up";
+    } else
         std::printf("soak: the virtual controller keeps every call it is made (no record limit in this "
                     "module), so the growth above is mostly its record and is not checked\n");
     ASSERT_TRUE(session.shutDown().ok());
