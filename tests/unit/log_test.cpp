@@ -1,9 +1,15 @@
 #include "driver/base_directory.h"
 #include "driver/log.h"
+#include "driver/log_text.h"
 
+#include "driver_fixture.h"
 #include "fake_platform.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
 
 namespace zmk {
 namespace {
@@ -15,7 +21,9 @@ struct BaseDirCase {
 
 class BaseDirectory : public ::testing::TestWithParam<BaseDirCase> {};
 
-TEST_P(BaseDirectory, FollowsTheBinRule) { EXPECT_EQ(baseDirectoryFor(GetParam().exeDir), GetParam().base); }
+TEST_P(BaseDirectory, FollowsTheBinRule) {
+    EXPECT_EQ(baseDirectoryFor(GetParam().exeDir), GetParam().base);
+}
 
 INSTANTIATE_TEST_SUITE_P(Examples, BaseDirectory,
                          ::testing::Values(BaseDirCase{"C:\\CMM\\BIN\\", "C:\\CMM\\"},
@@ -35,6 +43,49 @@ TEST(LogFormat, FixedWidthForms) {
     EXPECT_EQ(boolText(false, 4), "FALSE");
     EXPECT_EQ(hexText(0x4004u), "00004004");
     EXPECT_EQ(hexText(0xFFFF8005u), "FFFF8005");
+}
+
+// The log's reals are formatted without printf; they must read exactly as printf's "%*.*f" (and "%*.*E"
+// from 1e20 on) would write them.
+TEST(LogFormat, RealsReadAsPrintfWritesThem) {
+    const double values[] = {0.0,       -0.0,        0.5,         1.5,         2.5,          -2.5,
+                             0.00005,   -0.00005,    0.123456789, 2147483.647, -2147483.648, 1.0 / 3.0,
+                             123456.75, 99999.99995, 1e-300,      9.99999e19,  -12.34567,    5e-7};
+    for (double value : values)
+        for (int decimals : {0, 1, 4, 6})
+            for (int width : {0, 10}) {
+                char expected[128];
+                std::snprintf(expected, sizeof expected, "%*.*f", width, decimals, value);
+                EXPECT_EQ(fixedText(value, width, decimals), expected)
+                    << value << " width " << width << " decimals " << decimals;
+            }
+    for (double value : {1e20, -3.5e25, 1.23456789e300, std::numeric_limits<double>::max()}) {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%*.*E", 10, 4, value);
+        EXPECT_EQ(fixedText(value, 10, 4), expected) << value;
+    }
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::quiet_NaN(), 10, 4), "       Nan");
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::infinity(), 6, 4), "  +Inf");
+    EXPECT_EQ(fixedText(-std::numeric_limits<double>::infinity(), 0, 4), "-Inf");
+}
+
+TEST(LogFormat, ALineLongerThanItsBufferIsCutNotOverrun) {
+    LogText line;
+    const std::string piece(300, 'x');
+    line.text(piece).text(piece).fixed(1.5, 600, 2);
+    EXPECT_EQ(line.view().size(), LogText::capacity);
+    EXPECT_EQ(line.view(), std::string(300, 'x') + std::string(212, 'x'));
+}
+
+class LogBlocks : public test::DriverTest {};
+
+TEST_F(LogBlocks, ABlockLongerThanTheJoinBufferIsWrittenWhole) {
+    bindLogForTest();
+    const std::string longLine(700, 'a');
+    zmk::logLines(ctx, {longLine, "b", longLine});
+    EXPECT_EQ(logLines(), (std::vector<std::string>{longLine, "b", longLine}));
+    zmk::logLine(ctx, "   short");
+    EXPECT_EQ(logLines().back(), "   short");
 }
 
 } // namespace
