@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(DatumSearch, StartBeepsPreparesFreshObjectsAndStartsTheSearch) {
-    platform.files.erase(logPath);
+    clearLog();
     const AxisBytes axes{1, 0, 0};
     EXPECT_TRUE(cntStartSearchDatum(ctx, datumWindow, axes.data()));
     EXPECT_EQ(calls(), startCalls);
@@ -108,7 +108,7 @@ TEST_F(ControllerTest, StartBeforeStartUpOrWithoutAxesOnlyLogsItsEntry) {
     EXPECT_TRUE(sim().lines().empty());
     ASSERT_TRUE(api::cntInitHardware(ctx));
     clearCalls();
-    platform.files.erase(logPath);
+    clearLog();
     EXPECT_TRUE(cntStartSearchDatum(ctx, datumWindow, nullptr));
     EXPECT_EQ(logLines(), std::vector<std::string>{">  cnt_Start Search Datum "});
 
@@ -196,7 +196,7 @@ TEST_F(DatumSearch, TheSecondReadingOfAnEndedSearchDecidesTheOutcome) {
 
 TEST_F(DatumSearch, StopEndsTheSearchOnceAndKeepsTheState) {
     start();
-    platform.files.erase(logPath);
+    clearLog();
     cntStopSearchDatum(ctx);
     EXPECT_EQ(calls(), std::vector<std::string>{"CoUCC_Home.stopHoming()"});
     EXPECT_EQ(logLines(), std::vector<std::string>{">  cnt_StopSearchdatum "});

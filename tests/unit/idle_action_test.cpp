@@ -20,7 +20,7 @@ protected:
         startUp();
         ctx.state.msgReceiverWindow = hostWindow;
         bindLogForTest();
-        platform.files.erase(logPath);
+        clearLog();
     }
 
     // One poll with the controller reporting this position and these status bytes; the tick count
@@ -145,7 +145,7 @@ TEST_F(IdlePoll, DirectionKeepsUntilTheTravelExceedsTheDistanceAndANegativeInter
 TEST_F(IdlePoll, StatusChangesArePostedAndLogged) {
     poll({0, 0, 0}, {engagedNotDeflected, 0, modeHold});
     platform.messages.clear();
-    platform.files.erase(logPath);
+    clearLog();
     poll({0, 0, 0}, {engagedNotDeflected, 0, modeHold});        // unchanged: no message
     poll({0, 0, 0}, {engagedNotDeflected | 0x01, 0, modeHold}); // emergency stop
     std::vector<RecordedMessage> statusMessages;

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "*** Error in read extended status is: 31   bus error", false}));
 
 TEST_F(StatusRead, ErrorStatusIsReadOnce) {
-    platform.files.erase(logPath);
+    clearLog();
     ctx.state.statusFlags = 0x4000 | 0x20000 | 0x2;
     std::uint32_t status = 0;
     EXPECT_TRUE(api::motGetErrorStatus(ctx, &status));
