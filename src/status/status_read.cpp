@@ -7,37 +7,50 @@ namespace {
 
 // One MCU state value watched between polls: a change to a non-zero value reports `eventCode`. The read
 // is a template argument, so each value is read by a direct call rather than through a table of member
-// pointers (this runs on every poll).
+// pointers (this runs on every poll). False when a read fails: the detection stops there.
 template <HRESULT (STDMETHODCALLTYPE IUccMcuState::*Read)(std::int32_t*)>
-void watchValue(IUccMcuState& mcu, std::int32_t& watched, std::uint8_t eventCode, std::uint8_t& mcuEvent) {
+bool watchValue(IUccMcuState& mcu, std::int32_t& watched, std::uint8_t eventCode, std::uint8_t& mcuEvent) {
     std::int32_t value = 0;
-    check((mcu.*Read)(&value), "MCU state read");
+    if (FAILED((mcu.*Read)(&value)))
+        return false;
     if (value == watched)
-        return;
-    check((mcu.*Read)(&watched), "MCU state read");
-    check((mcu.*Read)(&value), "MCU state read");
+        return true;
+    std::int32_t remembered = 0;
+    if (FAILED((mcu.*Read)(&remembered)))
+        return false;
+    watched = remembered;
+    if (FAILED((mcu.*Read)(&value)))
+        return false;
     if (value != 0)
         mcuEvent = eventCode;
+    return true;
 }
 
+// An MCU state that cannot be read, whether the server reports it or the call itself fails, is not an
+// error: the detection stops there and the status read goes on. Events found before are kept.
 void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
     DriverState& st = ctx.state;
     IUccMcuState* received = nullptr;
     std::int32_t ok = 0;
     const HRESULT hr = st.mcuAssessorObject->readMcuState(&received, &ok);
     const auto state = ComPtr<IUccMcuState>::adopt(received); // released on every path, a failing one too
-    check(hr, "UCC_MCUAssessor.readMcuState");
-    if (ok == 0 || !state)
+    if (FAILED(hr) || ok == 0 || !state)
         return;
     // The values in watch order, with the event code each reports.
     IUccMcuState& mcu = *state.get();
     auto& watched = st.mcuWatchedValues;
-    watchValue<&IUccMcuState::mcuValue1>(mcu, watched[0], 4, mcuEvent);
-    watchValue<&IUccMcuState::mcuValue3>(mcu, watched[1], 5, mcuEvent);
-    watchValue<&IUccMcuState::mcuValue5>(mcu, watched[2], 6, mcuEvent);
-    watchValue<&IUccMcuState::mcuValue7>(mcu, watched[3], 7, mcuEvent);
-    watchValue<&IUccMcuState::mcuValue53>(mcu, watched[4], 1, mcuEvent);
-    watchValue<&IUccMcuState::mcuValue23>(mcu, watched[5], 3, mcuEvent);
+    if (!watchValue<&IUccMcuState::mcuValue1>(mcu, watched[0], 4, mcuEvent))
+        return;
+    if (!watchValue<&IUccMcuState::mcuValue3>(mcu, watched[1], 5, mcuEvent))
+        return;
+    if (!watchValue<&IUccMcuState::mcuValue5>(mcu, watched[2], 6, mcuEvent))
+        return;
+    if (!watchValue<&IUccMcuState::mcuValue7>(mcu, watched[3], 7, mcuEvent))
+        return;
+    if (!watchValue<&IUccMcuState::mcuValue53>(mcu, watched[4], 1, mcuEvent))
+        return;
+    if (!watchValue<&IUccMcuState::mcuValue23>(mcu, watched[5], 3, mcuEvent))
+        return;
     watchValue<&IUccMcuState::mcuValue21>(mcu, watched[6], 2, mcuEvent);
 }
 
