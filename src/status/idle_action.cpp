@@ -37,6 +37,8 @@ void detectTrigger(DriverState& st) {
 
 void postMcuEvent(DriverContext& ctx) {
     const DriverState& st = ctx.state;
+    if (st.mcuEvent == 0) [[likely]]
+        return;
     if (st.mcuEvent == 1)
         ctx.platform.postMessage(st.msgReceiverWindow, wmMcuEvent, 11, 0);
     else if (st.mcuEvent == 3)
@@ -156,10 +158,12 @@ bool runPoll(DriverContext& ctx) {
     st.countsPrevious = st.currentCounts;
     st.currentCounts = counts;
     trackDirection(ctx, counts);
-    if (st.lastTrigger == 1)
-        capturePoint(ctx);
-    else if (st.lastTrigger == 3)
-        ctx.platform.postMessage(st.msgReceiverWindow, wmPointReady, learnPointWParam, 0);
+    if (st.lastTrigger != 0) [[unlikely]] {
+        if (st.lastTrigger == 1)
+            capturePoint(ctx);
+        else if (st.lastTrigger == 3)
+            ctx.platform.postMessage(st.msgReceiverWindow, wmPointReady, learnPointWParam, 0);
+    }
     return announceNext(ctx);
 }
 

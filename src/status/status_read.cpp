@@ -11,10 +11,11 @@ namespace {
 template <HRESULT (STDMETHODCALLTYPE IUccMcuState::*Read)(std::int32_t*)>
 bool watchValue(IUccMcuState& mcu, std::int32_t& watched, std::uint8_t eventCode, std::uint8_t& mcuEvent) {
     std::int32_t value = 0;
-    if (FAILED((mcu.*Read)(&value)))
-        return false;
-    if (value == watched)
+    const HRESULT hr = (mcu.*Read)(&value);
+    if (value == watched && SUCCEEDED(hr)) [[likely]]
         return true;
+    if (FAILED(hr))
+        return false;
     std::int32_t remembered = 0;
     if (FAILED((mcu.*Read)(&remembered)))
         return false;
