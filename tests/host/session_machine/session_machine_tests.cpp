@@ -191,7 +191,14 @@ TEST_F(SessionMachineTest, PlaneBossAndSphereThroughTheDriverMatchThePartAndEver
     EXPECT_DOUBLE_EQ(session().probing()->backOffDistance, 2.0);
     const std::string out = readFile(dir / "t.dmo");
     EXPECT_NE(out.find("FA(BOSS)=FEAT/CYLNDR,OUTER,CART,60.0000,70.0000,"), std::string::npos) << out;
-    EXPECT_EQ(messages_.of(dmis::MessageKind::Progress).size(), 3u);
+    const auto progress = messages_.of(dmis::MessageKind::Progress);
+    for (const char* label : {"F(TOP) PLANE", "F(BOSS) CYLNDR OUTER  8 points  X 60.0000  Y 70.0000",
+                              "F(SPHERE) SPHERE OUTER  9 points  X 310.0000  Y 210.0000  Z 90.0000"})
+        EXPECT_EQ(std::count_if(progress.begin(), progress.end(),
+                                [label](const std::string& l) { return l.rfind(label, 0) == 0; }),
+                  1)
+            << label << "\n"
+            << ::testing::PrintToString(progress);
 }
 
 TEST_F(SessionMachineTest, AProgramWithAnErrorMovesNothing) {
@@ -224,10 +231,11 @@ TEST_F(SessionMachineTest, ATouchThatFindsNothingStopsAtItsStatementAndKeepsWhat
     ASSERT_TRUE(r.stopped.has_value());
     EXPECT_EQ(r.stopped->where.line, 22);
     EXPECT_NE(r.stopped->reason.find("no touch"), std::string::npos) << r.stopped->reason;
-    // The stylus went back to where the touch started, clear of the part: 2 mm above the nominal.
+    // The stylus went back to where the touch started, clear of the part: the tip centre (2 mm above
+    // the surface point) the approach distance above the nominal.
     const auto now = session().position();
     ASSERT_TRUE(now.ok());
-    EXPECT_NEAR(now.value()[2], 60.0 + 20.0 + 2.0, 2 * count);
+    EXPECT_NEAR(now.value()[2], 60.0 + 20.0 + 2.0 + 2.0, 2 * count);
     const std::string out = readFile(dir / "t.dmo");
     EXPECT_NE(out.find("FA(TOP)=FEAT/PLANE"), std::string::npos) << out;
     EXPECT_NE(out.find("$$ STOPPED at t.dms:22"), std::string::npos) << out;
