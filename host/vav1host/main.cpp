@@ -179,8 +179,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     cmm->reset();
-    if (cmm->useMachineModel(config.empty() ? nullptr : config.c_str()) == 0) {
-        std::printf("the virtual CMM refused its configuration %s\n", line->config.c_str());
+    // The file is read by the virtual controller itself, so that its includes are found beside it.
+    const int32_t configured =
+        line->config.empty() ? cmm->useMachineModel(nullptr) : cmm->loadConfigFile(line->config.c_str());
+    if (configured == 0) {
+        std::printf("the virtual CMM refused its configuration: %s\n", cmm->lastError().c_str());
         return 2;
     }
     std::printf("virtual CMM: %s\n", line->config.empty() ? "default model" : line->config.c_str());
@@ -232,16 +235,16 @@ int main(int argc, char** argv) {
         std::printf("cannot write %s\n", error.c_str());
 
     int status = result.completed ? 0 : 1;
-    if (line->checkTruth) {
-        const TruthComparison truth =
-            compareWithTruth(machine.received(), *cmm, session.startInfo().resolution);
-        std::printf(
-            "\n%zu points received, %zu compared with the virtual CMM's truth of their touch: largest "
-            "difference %.2f counts%s\n",
-            machine.received().size(), truth.compared, truth.worstCounts,
-            truth.missing != 0 ? " (some touches have no point or no truth)" : "");
-        if (truth.missing != 0 || truth.worstCounts > 1.0)
-            status = 1;
+    // Every point the driver delivered against the virtual CMM's truth of its touch. With the model's
+    // realism on they differ by the probe's pre-travel and noise; --check-truth asks for one count.
+    const TruthComparison truth = compareWithTruth(machine.received(), *cmm, session.startInfo().resolution);
+    std::printf("\n%zu points received, %zu compared with the virtual CMM's truth of their touch: largest "
+                "difference %.2f counts%s\n",
+                machine.received().size(), truth.compared, truth.worstCounts,
+                truth.missing != 0 ? " (some touches have no point or no truth)" : "");
+    if (line->checkTruth && (truth.missing != 0 || truth.worstCounts > 1.0)) {
+        std::printf("the points do not match the truth of their touches within one count\n");
+        status = 1;
     }
     const auto& seen = session.counters();
     std::printf("session: %llu moves, %llu polls, %llu points received, %zu message boxes\n",

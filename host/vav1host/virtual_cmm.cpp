@@ -41,6 +41,8 @@ std::optional<VirtualCmm> loadVirtualCmm(const std::string& path, std::string& p
     VirtualCmm cmm;
     if (!resolve(module, "UccSim_Reset", cmm.reset, problem) ||
         !resolve(module, "UccSim_UseMachineModel", cmm.useMachineModel, problem) ||
+        !resolve(module, "UccSim_LoadConfigFile", cmm.loadConfigFile, problem) ||
+        !resolve(module, "UccSim_LastError", cmm.lastErrorText, problem) ||
         !resolve(module, "UccSim_AdvanceClock", cmm.advanceClock, problem) ||
         !resolve(module, "UccSim_TouchCount", cmm.touchCount, problem) ||
         !resolve(module, "UccSim_GetTouch", cmm.getTouch, problem))
@@ -56,6 +58,13 @@ std::optional<VirtualCmm::TouchTruth> VirtualCmm::touch(std::int32_t index) cons
     truth.tipCentre = {values[0], values[1], values[2]};
     truth.surface = {values[3], values[4], values[5]};
     return truth;
+}
+
+std::string VirtualCmm::lastError() const {
+    char buffer[512] = {};
+    if (lastErrorText == nullptr || lastErrorText(buffer, sizeof buffer) < 0)
+        return {};
+    return buffer;
 }
 
 void VirtualClock::pause(std::uint32_t ms) {

@@ -16,6 +16,8 @@ namespace vav1host {
 struct VirtualCmm {
     decltype(&UccSim_Reset) reset = nullptr;
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
+    decltype(&UccSim_LoadConfigFile) loadConfigFile = nullptr;
+    decltype(&UccSim_LastError) lastErrorText = nullptr;
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
@@ -26,6 +28,8 @@ struct VirtualCmm {
         std::array<double, 3> surface{};
     };
     std::optional<TouchTruth> touch(std::int32_t index) const;
+    // Why the last configuration was refused ("<file>:<line>: <reason>").
+    std::string lastError() const;
 };
 
 // Loads the module at `path` (the registered ucc_sim.dll, or libucc_sim.so) and resolves the functions;
