@@ -122,14 +122,30 @@ protected:
     const bench::Sim& sim() { return installation().sim; }
     Session& session() { return *bench_.session; }
 
+    // Opens and starts the session. The driver is loaded once per process and keeps "head initialised"
+    // from an earlier session while its head object is gone; ph9_Initialize before start-up (driver not
+    // initialised) clears that, so this session's first indexed probe initialises the head afresh.
+    bool openAndStart() {
+        if (!bench::openSession(bench_, bench::benchOptions(bench_)))
+            return false;
+        (void)session().driver().ph9_Initialize(0);
+        auto started = session().start();
+        if (!started) {
+            ADD_FAILURE() << describe(started.error());
+            return false;
+        }
+        if (started->datumRequired) {
+            auto datum = session().searchDatum();
+            EXPECT_TRUE(datum.ok()) << (datum ? "" : describe(datum.error()));
+            return datum.ok();
+        }
+        return true;
+    }
+
     // The machine model with the part, the session started on it.
     bool start(const std::string& part = partConfig, const std::string& startAt = "300 250 200") {
         EXPECT_EQ(sim().useMachineModel(bench::modelConfig(part, startAt).c_str()), 1);
-        if (!bench::openSession(bench_, bench::benchOptions(bench_)))
-            return false;
-        auto started = session().start();
-        EXPECT_TRUE(started.ok()) << (started ? "" : describe(started.error()));
-        return started.ok();
+        return openAndStart();
     }
 
     dmis::RunResult run(const std::string& text, SessionMachine& machine,
@@ -243,7 +259,12 @@ TEST_F(SessionMachineTest, ATouchThatFindsNothingStopsAtItsStatementAndKeepsWhat
 }
 
 TEST_F(SessionMachineTest, AnIndexedProbeTurnsTheHeadAndAWrongReadBackStopsTheProgram) {
-    ASSERT_TRUE(start());
+    // A PH10 on the model with a stylus of length 0: the tip stays at the head centre whatever the angles.
+    const std::string config = "[machine]\nstart 300 250 200\nspeed 500\nresolution 0.0001\nbackoff 1 10\n"
+                               "[stylus]\nlength 0\ndiameter 4\n[head]\ntype ph10\n[part block]\n"
+                               "box 250 200 0 450 350 60\n";
+    ASSERT_EQ(sim().useMachineModel(config.c_str()), 1);
+    ASSERT_TRUE(openAndStart());
     SessionMachine machine(session(), benchLimits());
     const std::string turn = "S(A90B180)=SNSDEF/PROBE,INDEX,POL,90,180,0,0,1,0,4\n"
                              "SNSLCT/S(A90B180)\n";
@@ -266,6 +287,102 @@ TEST_F(SessionMachineTest, AnIndexedProbeTurnsTheHeadAndAWrongReadBackStopsThePr
         }
     }
     EXPECT_TRUE(session().headInitialised());
+}
+
+// ---- the sample part program on the virtual CMM's sample part ---------------------------------------------
+
+// A file of the repository as the test program opens it (under Wine through drive Z:).
+std::string repositoryFile(const std::string& path) {
+#if defined(_WIN32)
+    return "Z:" + path;
+#else
+    return path;
+#endif
+}
+
+class SamplePartTest : public SessionMachineTest {
+protected:
+    // The virtual CMM from its configuration file, the session started (and the datum searched when the
+    // controller asks for it).
+    bool startOn(const std::string& config) {
+        const std::string path = repositoryFile(std::string(ZMK_VIRTUAL_CMM_DIR) + "/" + config);
+        if (sim().loadConfigFile(path.c_str()) != 1) {
+            char why[512] = {};
+            sim().lastError(why, sizeof why);
+            ADD_FAILURE() << path << ": " << why;
+            return false;
+        }
+        return openAndStart();
+    }
+
+    dmis::RunResult runSample(SessionMachine& machine, const fs::path& dir) {
+        const dmis::ParseResult parsed = dmis::parseFile(repositoryFile(ZMK_SAMPLE_PROGRAM));
+        EXPECT_TRUE(parsed.errors.empty()) << (parsed.errors.empty() ? "" : parsed.errors.front().text());
+        dmis::RunOptions options;
+        options.outputPath = (dir / "sample_part.dmo").string();
+        options.deviceDirectory = dir.string();
+        return dmis::runProgram(parsed.program, machine, messages_, options);
+    }
+};
+
+TEST_F(SamplePartTest, EveryFeatureWithinAMicrometreOfThePartAndEveryPointItsTouchWithinOneCount) {
+    ASSERT_TRUE(startOn("sample_part.vcmm"));
+    SessionMachine machine(session(), benchLimits());
+    const fs::path dir = scratch();
+    const dmis::RunResult r = runSample(machine, dir);
+    ASSERT_TRUE(r.refused.empty()) << r.refused.front().text();
+    ASSERT_TRUE(r.completed) << (r.stopped ? r.stopped->text() : "");
+
+    int features = 0, tolerances = 0;
+    for (const report::OutputRecord& o : r.record.outputs) {
+        for (const report::FeatureRecord& f : o.features) {
+            ++features;
+            EXPECT_LT((f.actual.location - f.nominal.location).norm(), 0.001) << f.label;
+            EXPECT_GT(f.actual.direction.dot(f.nominal.direction.normalized()), 1.0 - 1e-8) << f.label;
+            EXPECT_NEAR(f.actual.diameter, f.nominal.diameter, 0.001) << f.label;
+            EXPECT_LT(f.formError, 0.001) << f.label;
+        }
+        for (const report::ToleranceRecord& t : o.tolerances) {
+            ++tolerances;
+            EXPECT_TRUE(t.inTolerance) << t.label;
+        }
+    }
+    EXPECT_EQ(features, 9);
+    EXPECT_EQ(tolerances, 14);
+    EXPECT_EQ(r.record.measured.size(), 7u);
+    EXPECT_EQ(machine.received().size(), 44u);
+    expectEveryPointIsItsTouch(machine);
+
+    // The reference sphere was measured after the head turned to A90 B180: its points carry the
+    // stylus pointing +Y.
+    const auto log = installation().driverLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), ">  ph9_MoveTo   90.0 180.0"), 1);
+    EXPECT_EQ(r.record.measured.back().sensor, "A90B180");
+    const auto& last = machine.received().back();
+    EXPECT_LT((last.tipOffset - dmis::Vec3(0, 50, 0)).norm(), 1e-9);
+    EXPECT_EQ(last.probe, "A90B180");
+    EXPECT_NE(readFile(dir / "sample_part.dmo").find("FA(SPHERE)=FEAT/SPHERE,OUTER,CART,310.0000,"),
+              std::string::npos);
+}
+
+TEST_F(SamplePartTest, WithRealismOnEveryFeatureStaysWithinThePreTravelAndNoise) {
+    ASSERT_TRUE(startOn("sample_part_realistic.vcmm"));
+    SessionMachine machine(session(), benchLimits());
+    const dmis::RunResult r = runSample(machine, scratch());
+    ASSERT_TRUE(r.completed) << (r.stopped ? r.stopped->text() : "");
+    // Pre-travel of 4 to 7 um (three-lobed) shrinks bosses and grows bores by about twice it; the noise
+    // (0.4 um) and the lobing show as form error. Locations move much less.
+    double worstDiameter = 0.0;
+    for (const report::OutputRecord& o : r.record.outputs)
+        for (const report::FeatureRecord& f : o.features) {
+            EXPECT_LT((f.actual.location - f.nominal.location).norm(), 0.01) << f.label;
+            EXPECT_NEAR(f.actual.diameter, f.nominal.diameter, 0.02) << f.label;
+            EXPECT_LT(f.formError, 0.01) << f.label;
+            worstDiameter = std::max(worstDiameter, std::fabs(f.actual.diameter - f.nominal.diameter));
+        }
+    // The realism is there: the points are not the ideal touches.
+    EXPECT_GT(worstDiameter, 0.002);
+    EXPECT_EQ(machine.received().size(), 44u);
 }
 
 } // namespace
