@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# vav1host through the driver on the virtual CMM (natively, or under Wine for Windows binaries), three
-# runs of one program in throwaway installations:
+# vav1host through the driver on the virtual CMM (natively, or under Wine for Windows binaries), in
+# throwaway installations:
+#  - the sample part program on the ideal sample part configuration: exit 0 with --check-truth (all 44
+#    points within one count of the truth of their touches), the head turned for the sphere;
+# and three runs of one small program:
 #  - complete (the point in the air left out): exit 0, every point the truth of its touch within one
 #    count, the DMIS output file, report, points and both plots written, the boss as the part has it;
 #  - refused (an undefined feature measured): exit 1, the finding printed, nothing written, and the
@@ -26,6 +29,16 @@ run() { # name program -> exit status; output in $work/name.log, files in $work/
     >"$work/$1.log" 2>&1 || status=$?
   echo "$status"
 }
+
+# The sample part.
+status=0
+"$repo/scripts/measure-virtual-part" "$bin" --out "$work/sample" "$repo/examples/sample_part.dms" \
+  --config "$repo/examples/virtual_cmm/sample_part.vcmm" --check-truth >"$work/sample.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/sample.log"; fail "the sample part program exited $status"; }
+expect "$work/sample.log" "44 points received, 44 compared with the virtual CMM's truth of their touch"
+expect "$work/sample.log" "sensor S(A90B180) at A 90.0 B 180.0, tip 4.000 mm"
+expect "$work/sample.log" "Result    completed: 7 features, 44 points; 14 tolerances, 14 in, 0 out"
+grep -q '^>  ph9_MoveTo   90.0 180.0' "$work/sample/CMM/LOG/ZMK_VAV1.LOG" || fail "the driver's log shows no head turn"
 
 # Complete.
 sed '/^F(AIR)/,/^OUTPUT\/FA(AIR)/d' "$base" >"$work/complete.dms"
@@ -72,4 +85,4 @@ if [ "$failures" -ne 0 ]; then
   echo "--- stopped run ---"; cat "$work/stopped.log"
   exit 1
 fi
-echo "vav1host programs: complete, refused and stopped runs as expected"
+echo "vav1host programs: the sample part, and complete, refused and stopped runs as expected"
