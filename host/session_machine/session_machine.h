@@ -39,6 +39,8 @@ public:
     SessionMachine(Session& session, const dmis::MachineLimits& limits);
 
     dmis::MachineLimits limits() const override { return limits_; }
+    // The axes position the driver reports; NaN on every axis when the session cannot read it (a move
+    // or touch computed from it is then refused as not finite).
     dmis::Vec3 position() override;
     dmis::MachineResult moveTo(const dmis::Vec3& axes) override;
     dmis::MachineResult movePath(const std::vector<dmis::Vec3>& points) override;
