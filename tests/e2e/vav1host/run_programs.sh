@@ -3,6 +3,9 @@
 # throwaway installations:
 #  - the sample part program on the ideal sample part configuration: exit 0 with --check-truth (all 44
 #    points within one count of the truth of their touches), the head turned for the sphere;
+#  - the same with the emergency stop pressed 40 s into the run (sample_part_estop.vcmm), while BORE2_CYL
+#    is measured: exit 1, the stop named with its statement, the report and points keep the four
+#    features measured before it, the output file ends with the stop;
 # and three runs of one small program:
 #  - complete (the point in the air left out): exit 0, every point the truth of its touch within one
 #    count, the DMIS output file, report, points and both plots written, the boss as the part has it;
@@ -39,6 +42,25 @@ expect "$work/sample.log" "44 points received, 44 compared with the virtual CMM'
 expect "$work/sample.log" "sensor S(A90B180) at A 90.0 B 180.0, tip 4.000 mm"
 expect "$work/sample.log" "Result    completed: 7 features, 44 points; 14 tolerances, 14 in, 0 out"
 grep -q '^>  ph9_MoveTo   90.0 180.0' "$work/sample/CMM/LOG/ZMK_VAV1.LOG" || fail "the driver's log shows no head turn"
+
+# The sample part with an emergency stop.
+status=0
+"$repo/scripts/measure-virtual-part" "$bin" --out "$work/estop" "$repo/examples/sample_part.dms" \
+  --config "$here/sample_part_estop.vcmm" >"$work/estop.log" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/estop.log"; fail "the program with an emergency stop exited $status"; }
+# 40 s into the run the machine is measuring BORE2_CYL (line 60).
+expect "$work/estop.log" "sample_part.dms:60: F(BORE2_CYL) point "
+expect "$work/estop.log" ": emergency stop (During the touch move: The emergency stop is active."
+expect "$work/estop.log" "program STOPPED: "
+expect "$work/estop/sample_part.txt" "Result    STOPPED: 4 features, 20 points"
+for feature in "TOP             PLANE               4" "BORE1           CIRCLE INNER        4" \
+               "BORE2           CIRCLE INNER        4" "BORE1_CYL       CYLNDR INNER        8"; do
+  expect "$work/estop/sample_part.txt" "$feature"
+done
+rows=$(tail -n +2 "$work/estop/sample_part_points.csv" | grep -c .)
+[ "$rows" -eq 20 ] || fail "the stopped run's points file has $rows points, not 20"
+expect "$work/estop/sample_part.dmo" '$$ STOPPED at '
+[ "$(tail -n 1 "$work/estop/sample_part.dmo" | tr -d '\r')" = "ENDFIL" ] || fail "the stopped run's output file does not end with ENDFIL"
 
 # Complete.
 sed '/^F(AIR)/,/^OUTPUT\/FA(AIR)/d' "$base" >"$work/complete.dms"
@@ -85,4 +107,4 @@ if [ "$failures" -ne 0 ]; then
   echo "--- stopped run ---"; cat "$work/stopped.log"
   exit 1
 fi
-echo "vav1host programs: the sample part, and complete, refused and stopped runs as expected"
+echo "vav1host programs: the sample part (also with an emergency stop), and complete, refused and stopped runs as expected"

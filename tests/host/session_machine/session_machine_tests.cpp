@@ -7,6 +7,7 @@
 
 #include "dmis/interpreter.h"
 #include "dmis/parser.h"
+#include "report/reports.h"
 #include "session_machine/session_machine.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +384,94 @@ TEST_F(SamplePartTest, WithRealismOnEveryFeatureStaysWithinThePreTravelAndNoise)
     // The realism is there: the points are not the ideal touches.
     EXPECT_GT(worstDiameter, 0.002);
     EXPECT_EQ(machine.received().size(), 44u);
+}
+
+// A machine that passes everything to the session machine and, just before the touch with the given
+// index (0 = first), has the virtual controller raise its emergency stop a tenth along the next move (the
+// touch move, before it reaches the surface a third along).
+class EmergencyStopBeforeTouch final : public dmis::Machine {
+public:
+    EmergencyStopBeforeTouch(SessionMachine& inner, const bench::Sim& sim, int touch)
+        : inner_(inner), sim_(sim), touch_(touch) {}
+    dmis::MachineLimits limits() const override { return inner_.limits(); }
+    dmis::Vec3 position() override { return inner_.position(); }
+    dmis::MachineResult moveTo(const dmis::Vec3& axes) override {
+        ++motionsAfterStop_;
+        return inner_.moveTo(axes);
+    }
+    dmis::MachineResult movePath(const std::vector<dmis::Vec3>& points) override {
+        ++motionsAfterStop_;
+        return inner_.movePath(points);
+    }
+    dmis::TouchResult touch(const dmis::TouchMove& move) override {
+        if (touches_++ == touch_) {
+            EXPECT_EQ(sim_.injectFault("estop", 3, 0.1, 0.0), 1);
+            motionsAfterStop_ = 0;
+        }
+        return inner_.touch(move);
+    }
+    dmis::MachineResult selectProbe(const dmis::ProbeSelection& probe) override {
+        ++motionsAfterStop_;
+        return inner_.selectProbe(probe);
+    }
+    dmis::MachineResult setSpeeds(double positioning, double touching) override {
+        return inner_.setSpeeds(positioning, touching);
+    }
+    int touches() const { return touches_; }
+    int motionsAfterStop() const { return motionsAfterStop_; }
+
+private:
+    SessionMachine& inner_;
+    const bench::Sim& sim_;
+    int touch_;
+    int touches_ = 0;
+    int motionsAfterStop_ = 0;
+};
+
+TEST_F(SamplePartTest, AnEmergencyStopDuringTheProgramStopsItClearlyAndKeepsWhatWasMeasured) {
+    ASSERT_TRUE(startOn("sample_part.vcmm"));
+    SessionMachine sessionMachine(session(), benchLimits());
+    // Touch 22 (index 21) is the second point of BORE2_CYL: TOP, BORE1, BORE2 and BORE1_CYL are done.
+    EmergencyStopBeforeTouch machine(sessionMachine, sim(), 21);
+    const fs::path dir = scratch();
+    const dmis::ParseResult parsed = dmis::parseFile(repositoryFile(ZMK_SAMPLE_PROGRAM));
+    ASSERT_TRUE(parsed.errors.empty());
+    dmis::RunOptions options;
+    options.outputPath = (dir / "sample_part.dmo").string();
+    options.deviceDirectory = dir.string();
+    const dmis::RunResult r = dmis::runProgram(parsed.program, machine, messages_, options);
+
+    EXPECT_FALSE(r.completed);
+    ASSERT_TRUE(r.stopped.has_value());
+    // The MEAS of BORE2_CYL, and the reason in the operator's words.
+    EXPECT_EQ(r.stopped->where.line, 60) << r.stopped->text();
+    EXPECT_NE(r.stopped->reason.find("F(BORE2_CYL) point 2: emergency stop"), std::string::npos)
+        << r.stopped->reason;
+    const auto errors = messages_.of(dmis::MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("emergency stop"), std::string::npos) << errors[0];
+    // Nothing moved after the stop: the touch was the last motion asked for.
+    EXPECT_EQ(machine.motionsAfterStop(), 0);
+    EXPECT_EQ(machine.touches(), 22);
+
+    // The features measured before it, in the record and the report; the output file (whose OUTPUT
+    // statements come at the program's end) ends with the stop.
+    ASSERT_EQ(r.record.measured.size(), 4u);
+    EXPECT_EQ(r.record.measured.back().label, "BORE1_CYL");
+    const report::WrittenFiles files = report::writeAll(r.record, (dir / "sample_part").string());
+    const std::string text = readFile(files.report);
+    EXPECT_NE(text.find("Result    STOPPED: 4 features, 20 points"), std::string::npos) << text;
+    for (const char* label : {"TOP", "BORE1 ", "BORE2 ", "BORE1_CYL"})
+        EXPECT_NE(text.find(std::string("\n  ") + label), std::string::npos) << label;
+    const std::string out = readFile(dir / "sample_part.dmo");
+    EXPECT_NE(out.find("$$ STOPPED at "), std::string::npos) << out;
+    EXPECT_NE(out.find("emergency stop"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - 7), "ENDFIL\n") << out;
+    for (const auto& f : r.record.measured)
+        EXPECT_LT((f.actual.location - f.nominal.location).norm(), 0.001) << f.label;
+    // Every point received before the stop is its touch.
+    expectEveryPointIsItsTouch(sessionMachine);
+    EXPECT_EQ(sessionMachine.received().size(), 21u);
 }
 
 } // namespace
