@@ -387,15 +387,21 @@ TEST_F(SamplePartTest, WithRealismOnEveryFeatureStaysWithinThePreTravelAndNoise)
 }
 
 // A machine that passes everything to the session machine and, just before the touch with the given
-// index (0 = first), has the virtual controller raise its emergency stop a tenth along the next move (the
-// touch move, before it reaches the surface a third along).
-class EmergencyStopBeforeTouch final : public dmis::Machine {
+// index (0 = first), has the virtual controller raise a fault (the emergency stop unless told otherwise)
+// a tenth along the next move: the touch move, before it reaches the surface a third along. A probe that
+// meets nothing is raised at once (it blinds the next probing move). With index -1 the fault strikes
+// halfway along the first positioning move.
+class FaultBeforeTouch final : public dmis::Machine {
 public:
-    EmergencyStopBeforeTouch(SessionMachine& inner, const bench::Sim& sim, int touch)
-        : inner_(inner), sim_(sim), touch_(touch) {}
+    FaultBeforeTouch(SessionMachine& inner, const bench::Sim& sim, int touch, const char* fault = "estop")
+        : inner_(inner), sim_(sim), touch_(touch), fault_(fault) {}
     dmis::MachineLimits limits() const override { return inner_.limits(); }
     dmis::Vec3 position() override { return inner_.position(); }
     dmis::MachineResult moveTo(const dmis::Vec3& axes) override {
+        if (touch_ < 0 && !raised_) {
+            raised_ = true;
+            EXPECT_EQ(sim_.injectFault(fault_, 3, 0.5, 0.0), 1);
+        }
         ++motionsAfterStop_;
         return inner_.moveTo(axes);
     }
@@ -405,7 +411,9 @@ public:
     }
     dmis::TouchResult touch(const dmis::TouchMove& move) override {
         if (touches_++ == touch_) {
-            EXPECT_EQ(sim_.injectFault("estop", 3, 0.1, 0.0), 1);
+            // A probe that meets nothing is planned for the next move; the others strike along it.
+            const bool miss = std::string(fault_) == "miss";
+            EXPECT_EQ(sim_.injectFault(fault_, miss ? 0 : 3, miss ? 0.0 : 0.1, 0.0), 1);
             motionsAfterStop_ = 0;
         }
         return inner_.touch(move);
@@ -424,6 +432,8 @@ private:
     SessionMachine& inner_;
     const bench::Sim& sim_;
     int touch_;
+    const char* fault_;
+    bool raised_ = false;
     int touches_ = 0;
     int motionsAfterStop_ = 0;
 };
@@ -432,7 +442,7 @@ TEST_F(SamplePartTest, AnEmergencyStopDuringTheProgramStopsItClearlyAndKeepsWhat
     ASSERT_TRUE(startOn("sample_part.vcmm"));
     SessionMachine sessionMachine(session(), benchLimits());
     // Touch 22 (index 21) is the second point of BORE2_CYL: TOP, BORE1, BORE2 and BORE1_CYL are done.
-    EmergencyStopBeforeTouch machine(sessionMachine, sim(), 21);
+    FaultBeforeTouch machine(sessionMachine, sim(), 21);
     const fs::path dir = scratch();
     const dmis::ParseResult parsed = dmis::parseFile(repositoryFile(ZMK_SAMPLE_PROGRAM));
     ASSERT_TRUE(parsed.errors.empty());
@@ -472,6 +482,45 @@ TEST_F(SamplePartTest, AnEmergencyStopDuringTheProgramStopsItClearlyAndKeepsWhat
     // Every point received before the stop is its touch.
     expectEveryPointIsItsTouch(sessionMachine);
     EXPECT_EQ(sessionMachine.received().size(), 21u);
+}
+
+TEST_F(SessionMachineTest, EachFaultOfTheVirtualControllerStopsTheProgramWithItsOwnReason) {
+    // Raised along the first touch (line 15, the first PTMEAS of TOP); a collision along the first
+    // positioning move instead (the GOTO of line 12: during a touch move a deflection is the touch).
+    struct Case {
+        const char* fault;
+        int line;
+        const char* reason; // how the stop's reason begins
+    };
+    const Case cases[] = {
+        {"estop", 15, "F(TOP) point 1: emergency stop (During the touch move: The emergency stop is active."},
+        {"collision", 12, "move: collision (Collision: the probe was deflected during a positioning move"},
+        {"miss", 15,
+         "F(TOP) point 1: no touch (No touch: the probe met nothing before the end of the touch move."},
+        {"servo", 15, "F(TOP) point 1: machine fault (The servo motors were disengaged during the move."},
+        {"air", 15,
+         "F(TOP) point 1: machine fault (During the touch move: The machine reports a fatal fault (air"},
+        {"scale", 15,
+         "F(TOP) point 1: machine fault (During the touch move: The machine reports a fatal fault (scale"},
+        {"travel", 15,
+         "F(TOP) point 1: machine fault (abnormal move end: The controller ended the move abnormally"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        sim().reset();
+        bench_.session.reset();
+        ASSERT_TRUE(start());
+        SessionMachine machine(session(), benchLimits());
+        FaultBeforeTouch faulty(machine, sim(), c.line == 12 ? -1 : 0, c.fault);
+        const dmis::ParseResult parsed = dmis::parseProgram(program(top), "t.dms");
+        ASSERT_TRUE(parsed.errors.empty());
+        const dmis::RunResult r = dmis::runProgram(parsed.program, faulty, messages_);
+        EXPECT_FALSE(r.completed);
+        ASSERT_TRUE(r.stopped.has_value());
+        EXPECT_EQ(r.stopped->where.line, c.line) << r.stopped->text();
+        EXPECT_EQ(r.stopped->reason.rfind(c.reason, 0), 0u) << r.stopped->reason;
+        EXPECT_TRUE(machine.received().empty());
+    }
 }
 
 } // namespace
