@@ -63,7 +63,6 @@ bool loadSim(void* module, Sim& sim) {
            resolve(module, "UccSim_UseMachineModel", sim.useMachineModel) &&
            resolve(module, "UccSim_LoadConfigFile", sim.loadConfigFile) &&
            resolve(module, "UccSim_LastError", sim.lastError) &&
-           resolve(module, "UccSim_InjectFault", sim.injectFault) &&
            resolve(module, "UccSim_AdvanceClock", sim.advanceClock) &&
            resolve(module, "UccSim_TouchCount", sim.touchCount) &&
            resolve(module, "UccSim_GetTouch", sim.getTouch) &&

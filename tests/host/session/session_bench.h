@@ -38,7 +38,6 @@ struct Sim {
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
     decltype(&UccSim_LoadConfigFile) loadConfigFile = nullptr;
     decltype(&UccSim_LastError) lastError = nullptr;
-    decltype(&UccSim_InjectFault) injectFault = nullptr;
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
