@@ -71,8 +71,8 @@ ComPtr<IUccCmdJoystickReadEnableState> createJoystickReadEnableState(Platform& p
 class Bstr {
 public:
     Bstr() = default;
-    // The 8-bit text widened unit by unit (each byte is its own character, 0 to 255).
-    explicit Bstr(std::string_view text);
+    // A copy of the wide text (8-bit texts are widened by the platform, in the system code page).
+    explicit Bstr(std::u16string_view text);
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     Bstr(Bstr&& other) noexcept;
@@ -88,11 +88,11 @@ private:
     BSTR text_ = nullptr;
 };
 
-// A wide text as 8-bit text: characters 0 to 255 keep their value, every other becomes '?'. Null gives "".
-std::string narrowText(BSTR text);
+// The units of a BSTR as a view (null gives an empty view); valid while the BSTR lives.
+std::u16string_view wideView(BSTR text);
 
 // The server's text for an error code: creates a CoUCC_error object, looks the code up, converts the text
-// to 8-bit, frees it and releases the object.
+// to 8-bit in the system code page, frees it and releases the object.
 std::string errorText(Platform& platform, std::int32_t code);
 
 } // namespace zmk

@@ -40,6 +40,9 @@ public:
                   std::string_view value) override;
     char decimalSeparator() override;
     std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override;
+    // Latin-1: the native build has no system code page.
+    std::u16string toWideText(std::string_view text) override;
+    std::string fromWideText(std::u16string_view text) override;
     std::string languageText(std::int32_t country, std::string_view key,
                              std::string_view defaultText) override;
 

@@ -83,6 +83,29 @@ public:
         return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 reinterpret_cast<const GUID&>(iid), object);
     }
+    std::u16string toWideText(std::string_view text) override {
+        if (text.empty())
+            return {};
+        const int size = static_cast<int>(text.size());
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+        if (n <= 0)
+            return {};
+        std::u16string wide(static_cast<std::size_t>(n), u'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), size, reinterpret_cast<wchar_t*>(wide.data()), n);
+        return wide;
+    }
+    std::string fromWideText(std::u16string_view text) override {
+        if (text.empty())
+            return {};
+        const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+        const int size = static_cast<int>(text.size());
+        const int n = WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, "?", nullptr);
+        if (n <= 0)
+            return {};
+        std::string narrow(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), n, "?", nullptr);
+        return narrow;
+    }
     std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override {
         const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
         return text != nullptr ? text : "";
