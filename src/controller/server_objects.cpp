@@ -14,8 +14,8 @@ std::string failureText(HRESULT hr, const std::string& what) {
 
 } // namespace
 
-ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& what)
-    : std::runtime_error(failureText(hr, what)), hresult_(hr) {}
+ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& operation)
+    : std::runtime_error(failureText(hr, operation)), hresult_(hr), operation_(operation) {}
 
 void check(HRESULT hr, const char* what) {
     if (FAILED(hr))
@@ -26,7 +26,8 @@ ComPtr<IDispatch> createServerObject(Platform& platform, const ServerClass& serv
     void* object = nullptr;
     const HRESULT hr = platform.createObject(serverClass.clsid, serverClass.iid, &object);
     auto result = ComPtr<IDispatch>::adopt(static_cast<IDispatch*>(object));
-    check(hr, serverClass.name);
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(serverClass.name) + " creation");
     if (!result)
         throw ServerCallFailed(E_POINTER, std::string(serverClass.name) + " creation gave no object");
     return result;

@@ -17,15 +17,24 @@ namespace zmk {
 
 class ServerCallFailed : public std::runtime_error {
 public:
-    ServerCallFailed(HRESULT hr, const std::string& what);
+    ServerCallFailed(HRESULT hr, const std::string& operation);
     HRESULT hresult() const { return hresult_; }
+    // What failed: the class whose object could not be made ("CoUCC_link creation") or the operation.
+    const std::string& operation() const { return operation_; }
 
 private:
     HRESULT hresult_;
+    std::string operation_;
 };
 
 // Throws ServerCallFailed naming `what` when hr is a failure status; success statuses (S_OK, S_FALSE) pass.
 void check(HRESULT hr, const char* what);
+
+// The same for an operation of interface I, named in the failure as "<class>.<operation>".
+template <class I> void checkOn(HRESULT hr, const char* operation) {
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(ServerClassOf<I>::name) + "." + operation);
+}
 
 // Creates an object of the interface's class (class context 5 on Windows) and asks it for its interface.
 // Throws ServerCallFailed when the creation fails or yields no object.
@@ -35,7 +44,8 @@ template <class I> ComPtr<I> createServerObject(Platform& platform) {
     void* object = nullptr;
     const HRESULT hr = platform.createObject(Class::clsid, Class::iid, &object);
     auto result = ComPtr<I>::adopt(static_cast<I*>(object));
-    check(hr, Class::name);
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(Class::name) + " creation");
     if (!result)
         throw ServerCallFailed(E_POINTER, std::string(Class::name) + " creation gave no object");
     return result;

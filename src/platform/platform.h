@@ -66,6 +66,9 @@ public:
     // local server). Returns the HRESULT; on success *object holds one reference.
     virtual std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) = 0;
 
+    // The system's description of an HRESULT, as one line without line end.
+    virtual std::string systemErrorText(std::int32_t hresult) = 0;
+
     // The driver keeps its texts (file names, error texts) 8-bit, in the system's 8-bit code page; the
     // server takes and gives wide (UTF-16) texts. A character the code page has no byte for becomes '?'.
     virtual std::u16string toWideText(std::string_view text) = 0;

@@ -9,7 +9,10 @@ inline constexpr std::uint32_t errorBits = 0x4000u | 0x20000u;
 
 bool motGetAxisStatus(DriverContext& ctx, std::uint32_t* status) {
     DriverState& st = ctx.state;
-    cntIdleAction(ctx);
+    // Called by the host from a box of another export, it answers with the word it has: a poll would
+    // change the driver under the export that is waiting on the box.
+    if (!st.exportReentered)
+        cntIdleAction(ctx);
     const std::uint32_t value = st.statusFlags;
     if (status != nullptr)
         *status = value;

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,20 +34,22 @@ struct RecordedMessage {
 class FakePlatform : public Platform {
 public:
     // Programmable answers and behaviour.
-    std::deque<int> boxAnswers;          // popped in turn; when empty OK boxes answer idOk, Yes/No idNo
-    std::function<void()> onBox;         // runs inside every box (a nested message loop re-entering)
+    std::deque<int> boxAnswers;  // popped in turn; when empty OK boxes answer idOk, Yes/No idNo
+    std::function<void()> onBox; // runs inside every box (a nested message loop re-entering)
     std::string exeDir = "C:\\CMM\\BIN\\";
     char separator = '.';
     std::uint32_t ticks = 0;
-    std::uint32_t tickStep = 0;          // added after every tickCount() read
+    std::uint32_t tickStep = 0; // added after every tickCount() read
     std::map<std::string, std::string> files;
-    std::set<std::string> readOnly;      // paths that cannot be written
-    std::set<std::string> missingDirs;   // directory prefixes that do not exist
+    std::set<std::string> readOnly;                   // paths that cannot be written
+    std::set<std::string> missingDirs;                // directory prefixes that do not exist
     std::map<std::string, std::string> languageTexts; // key -> text
     std::set<WindowHandle> closedWindows;
     // The system code page: bytes whose character differs from Latin-1 (e.g. 0x80 -> U+20AC in 1252);
     // every other byte is its Latin-1 character. Characters without a byte become '?'.
     std::map<unsigned char, char16_t> codePage;
+    // System texts of HRESULTs; a code without one gets "system text of <hex>".
+    std::map<std::uint32_t, std::string> systemTexts;
     // Object creation; by default no class is registered.
     std::function<std::int32_t(const Guid&, const Guid&, void**)> create;
 
@@ -111,6 +114,14 @@ public:
         if (object != nullptr)
             *object = nullptr;
         return static_cast<std::int32_t>(0x80040154u); // REGDB_E_CLASSNOTREG
+    }
+    std::string systemErrorText(std::int32_t hresult) override {
+        auto text = systemTexts.find(static_cast<std::uint32_t>(hresult));
+        if (text != systemTexts.end())
+            return text->second;
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hresult));
+        return std::string("system text of ") + code;
     }
     std::u16string toWideText(std::string_view text) override {
         std::u16string wide;

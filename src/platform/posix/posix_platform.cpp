@@ -125,6 +125,10 @@ char PosixPlatform::decimalSeparator() {
     return sep != nullptr && *sep != 0 ? *sep : '.';
 }
 
+std::string PosixPlatform::systemErrorText(std::int32_t) {
+    return std::string(nativeSystemErrorText);
+}
+
 std::u16string PosixPlatform::toWideText(std::string_view text) {
     return latin1ToWide(text);
 }

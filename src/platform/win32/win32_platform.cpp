@@ -12,7 +12,9 @@
 namespace zmk {
 namespace {
 
-HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
+HWND toHwnd(WindowHandle window) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
 
 class Win32Platform final : public Platform {
 public:
@@ -21,7 +23,8 @@ public:
     }
     bool postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                      std::uint32_t lParam) override {
-        return PostMessageA(toHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
+        return PostMessageA(toHwnd(window), message, static_cast<WPARAM>(wParam),
+                            static_cast<LPARAM>(lParam)) != 0;
     }
     bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != 0; }
     void beep() override { MessageBeep(MB_OK); }
@@ -80,8 +83,22 @@ public:
     std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override {
         static_assert(sizeof(Guid) == sizeof(GUID));
         // Class context 5: in-process server or local server. COM is initialised by the host.
-        return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+        return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 reinterpret_cast<const GUID&>(iid), object);
+    }
+    std::string systemErrorText(std::int32_t hresult) override {
+        char* buffer = nullptr;
+        const DWORD n = FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(hresult), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        std::string text = n > 0 && buffer != nullptr ? std::string(buffer, n) : std::string();
+        if (buffer != nullptr)
+            LocalFree(buffer);
+        // The system's texts end with a line end (and often a full stop before it): one line is wanted.
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text.empty() ? std::string("no system text for this code") : text;
     }
     std::u16string toWideText(std::string_view text) override {
         if (text.empty())
@@ -106,14 +123,18 @@ public:
         WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), n, "?", nullptr);
         return narrow;
     }
-    std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override {
-        const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
+    std::string languageText(std::int32_t country, std::string_view key,
+                             std::string_view defaultText) override {
+        const char* text =
+            GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
         return text != nullptr ? text : "";
     }
 };
 
 } // namespace
 
-std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> makeSystemPlatform() {
+    return std::make_unique<Win32Platform>();
+}
 
 } // namespace zmk
