@@ -5,6 +5,7 @@
 #include "controller/server_objects.h"
 #include "controller/servo_commands.h"
 #include "driver/api.h"
+#include "driver/export_frame.h"
 #include "driver/log.h"
 #include "driver/operator_messages.h"
 #include "status/status_read.h"
@@ -101,11 +102,12 @@ bool cntInitHardware(DriverContext& ctx) {
 bool cntDeInitHardware(DriverContext& ctx) {
     logEntry(ctx, "cnt_deinithardware");
     // The shut-down always completes: a disengage that cannot even be sent (no server, no object)
-    // counts as a failed disengage, and the objects are released all the same.
+    // counts as a failed disengage, logged with what failed, and the objects are released all the same.
     std::int32_t disengaged = -1;
     try {
         disengaged = disengageServo(ctx);
-    } catch (const ServerCallFailed&) {
+    } catch (const ServerCallFailed& failure) {
+        logLine(ctx, "   cnt_DeInitHardware: " + serverFailureText(ctx.platform, failure));
     }
     if (disengaged != 0)
         showOperatorText(ctx, OperatorText::motorsDisengagedError);
