@@ -116,11 +116,11 @@ public:
             return {};
         const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
         const int size = static_cast<int>(text.size());
-        const int n = WideCharToMultiByte(CP_ACP, 0, wide, size, nullptr, 0, "?", nullptr);
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0, "?", nullptr);
         if (n <= 0)
             return {};
         std::string narrow(static_cast<std::size_t>(n), '\0');
-        WideCharToMultiByte(CP_ACP, 0, wide, size, narrow.data(), n, "?", nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, size, narrow.data(), n, "?", nullptr);
         return narrow;
     }
     std::string languageText(std::int32_t country, std::string_view key,
