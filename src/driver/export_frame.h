@@ -8,6 +8,7 @@
 #include "driver/driver_context.h"
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace zmk {
