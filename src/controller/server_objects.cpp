@@ -17,6 +17,13 @@ std::string failureText(HRESULT hr, const std::string& what) {
 ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& operation)
     : std::runtime_error(failureText(hr, operation)), hresult_(hr), operation_(operation) {}
 
+std::string serverFailureText(Platform& platform, const ServerCallFailed& failure) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(failure.hresult()));
+    return failure.operation() + " failed, HRESULT 0x" + code + ": " +
+           platform.systemErrorText(failure.hresult());
+}
+
 void check(HRESULT hr, const char* what) {
     if (FAILED(hr))
         throw ServerCallFailed(hr, what != nullptr ? what : "server call");

@@ -27,6 +27,10 @@ private:
     std::string operation_;
 };
 
+// The text naming a failed server call: what failed, the HRESULT in hex and the system's text for it,
+// e.g. "CoUCC_link creation failed, HRESULT 0x80040154: Class not registered".
+std::string serverFailureText(Platform& platform, const ServerCallFailed& failure);
+
 // Throws ServerCallFailed naming `what` when hr is a failure status; success statuses (S_OK, S_FALSE) pass.
 void check(HRESULT hr, const char* what);
 

@@ -6,12 +6,6 @@
 
 namespace zmk {
 
-std::string serverFailureText(Platform& platform, const ServerCallFailed& failure) {
-    return failure.operation() + " failed, HRESULT 0x" +
-           hexText(static_cast<std::uint32_t>(failure.hresult())) + ": " +
-           platform.systemErrorText(failure.hresult());
-}
-
 void reportExportFailure(DriverContext& ctx, const ExportInfo& info,
                          const std::exception_ptr& failure) noexcept {
     try {

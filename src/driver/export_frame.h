@@ -27,9 +27,6 @@ struct ExportInfo {
     bool showsServerFailure = false;
 };
 
-// The text naming a failed server call: what failed, the HRESULT in hex and the system's text for it.
-std::string serverFailureText(Platform& platform, const ServerCallFailed& failure);
-
 // Logs (and for a start-up also shows) the failure that ended an export. Never throws.
 void reportExportFailure(DriverContext& ctx, const ExportInfo& info,
                          const std::exception_ptr& failure) noexcept;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,23 @@ namespace {
 
 HWND toHwnd(WindowHandle window) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
+
+// Appends to a file that exists; a missing file is not created (OPEN_EXISTING). The file stays shared
+// for reading and writing, so another program reading the log does not make the entry fail.
+bool appendToExistingFile(const std::string& path, std::string_view bytes) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0 && written > 0;
+        done += written;
+    }
+    return CloseHandle(file) != 0 && ok;
 }
 
 class Win32Platform final : public Platform {
@@ -44,7 +62,9 @@ public:
         }
     }
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override {
-        std::FILE* file = std::fopen(std::string(path).c_str(), append ? "ab" : "wb");
+        if (append)
+            return appendToExistingFile(std::string(path), bytes);
+        std::FILE* file = std::fopen(std::string(path).c_str(), "wb");
         if (file == nullptr)
             return false;
         bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
