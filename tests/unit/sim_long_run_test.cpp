@@ -33,7 +33,7 @@ TEST(SimLongRun, TenThousandTouchesKeepTheRecordsAndTheHeapFlat) {
     controller().machineModel()->setTouchLimit(100);
     SimMachine sim;
 
-    std::size_t heapAfterWarmUp = 0;
+    [[maybe_unused]] std::size_t heapAfterWarmUp = 0;
     for (int touch = 0; touch < 10000; ++touch) {
         ASSERT_EQ(sim.moveTo(100, 100, -5, 200, 50), 1);
         sim.runToRest(50.0);
