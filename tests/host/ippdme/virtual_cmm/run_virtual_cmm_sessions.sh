@@ -52,9 +52,9 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "serve-virtual-cmm did not say where it listens"; cat "$work/serve.out"; exit 1; }
-installation="$(sed -n 's/^starting the driver \(.*\)\/CMM\/BIN\/.*/\1/p' "$work/serve.out" | tr -d '\r' | head -1)"
+installation="$(sed -n 's/^starting the driver //p' "$work/serve.out" | tr -d '\r' | tr '\\' / | head -1)"
 installation="${installation#Z:}"
-installation="${installation//\\//}"
+installation="${installation%/CMM/BIN/*}"
 echo "vav1dme on the virtual CMM: port $port, installation $installation"
 
 # run NAME [client options]: replays NAME.txt; the transcript (without CR) is left in $work/NAME.out and
@@ -64,7 +64,7 @@ run() {
   local name="$1"
   shift
   rc=0
-  "${client[@]}" "$@" 127.0.0.1 "$port" "$here/$name.txt" >"$work/$name.raw" 2>&1 || rc=$?
+  "${client[@]}" "$@" 127.0.0.1 "$port" "$here/$name.txt" >"$work/$name.raw" 2>"$work/$name.err" || rc=$?
   tr -d '\r' <"$work/$name.raw" >"$work/$name.out"
 }
 # The data value of item ITEM (X, Y, Z) on the line of TAG with data.
@@ -114,7 +114,7 @@ else
 fi
 
 # ---- a second client is refused ----------------------------------------------------------------------------
-"${client[@]}" 127.0.0.1 "$port" "$here/hold.txt" >"$work/hold.raw" 2>&1 &
+"${client[@]}" 127.0.0.1 "$port" "$here/hold.txt" >"$work/hold.raw" 2>"$work/hold.err" &
 hold_pid=$!
 for _ in $(seq 1 100); do grep -q '^00004 %' "$work/hold.raw" 2>/dev/null && break; sleep 0.1; done
 run second_client --linger 1
@@ -130,7 +130,7 @@ else
 fi
 
 # ---- a client that goes away mid-move ----------------------------------------------------------------------
-"${client[@]}" 127.0.0.1 "$port" "$here/leave_mid_move.txt" >"$work/leave.raw" 2>&1 &
+"${client[@]}" 127.0.0.1 "$port" "$here/leave_mid_move.txt" >"$work/leave.raw" 2>"$work/leave.err" &
 leave_pid=$!
 for _ in $(seq 1 100); do grep -q '^00006 &' "$work/leave.raw" 2>/dev/null && break; sleep 0.1; done
 sleep 1.5
