@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,20 @@ std::vector<double> list(const double* values, int32_t count) {
     if (values == nullptr || count <= 0)
         return {};
     return std::vector<double>(values, values + count);
+}
+
+// The reason the last configuration failed, for UccSim_LastError.
+struct ConfigError {
+    std::mutex mutex;
+    std::string text;
+};
+ConfigError& configError() {
+    static ConfigError error;
+    return error;
+}
+void setConfigError(std::string text) {
+    std::lock_guard lock(configError().mutex);
+    configError().text = std::move(text);
 }
 
 template <class F> void guarded(F&& action) {
@@ -119,8 +134,41 @@ int32_t UCCSIM_CALL UccSim_LiveCount(const char* className) {
 
 int32_t UCCSIM_CALL UccSim_UseMachineModel(const char* configText) {
     int32_t ok = 0;
-    guarded([&] { ok = uccsim::controller().useMachineModel(text(configText)) ? 1 : 0; });
+    guarded([&] {
+        std::string reason;
+        ok = uccsim::controller().useMachineModel(text(configText), &reason) ? 1 : 0;
+        setConfigError(ok != 0 ? std::string() : reason);
+    });
     return ok;
+}
+int32_t UCCSIM_CALL UccSim_LoadConfigFile(const char* path) {
+    int32_t ok = 0;
+    guarded([&] {
+        uccsim::MachineConfig config;
+        std::string reason;
+        if (!uccsim::loadMachineConfigFile(text(path), config, reason)) {
+            setConfigError(reason);
+            return;
+        }
+        uccsim::controller().useMachineModel(config);
+        setConfigError({});
+        ok = 1;
+    });
+    return ok;
+}
+int32_t UCCSIM_CALL UccSim_LastError(char* buffer, int32_t size) {
+    int32_t length = 0;
+    guarded([&] {
+        std::lock_guard lock(configError().mutex);
+        const std::string& reason = configError().text;
+        length = static_cast<int32_t>(reason.size());
+        if (buffer != nullptr && size > 0) {
+            const std::size_t copied = std::min(reason.size(), static_cast<std::size_t>(size) - 1);
+            std::memcpy(buffer, reason.data(), copied);
+            buffer[copied] = 0;
+        }
+    });
+    return length;
 }
 void UCCSIM_CALL UccSim_AdvanceClock(double ms) {
     guarded([&] {

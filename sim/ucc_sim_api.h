@@ -45,6 +45,13 @@ int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
    of touch `index` (0 first) as six values: the latched tip centre x, y, z and the touched surface point
    x, y, z; it returns 1, or 0 for a bad index or while the model is off. */
 int32_t UCCSIM_CALL UccSim_UseMachineModel(const char* configText);
+/* Switches the machine model on with the configuration file at `path` (UTF-8; includes are read relative
+   to the file's folder) and returns 1, or 0 when it cannot be read or holds an error: nothing is applied
+   then (the model stays as it was) and UccSim_LastError gives "<file>:<line>: <reason>". */
+int32_t UCCSIM_CALL UccSim_LoadConfigFile(const char* path);
+/* The reason the last UccSim_UseMachineModel or UccSim_LoadConfigFile failed ("" after a success), copied
+   into buffer like UccSim_GetCall; returns the full length. */
+int32_t UCCSIM_CALL UccSim_LastError(char* buffer, int32_t size);
 void UCCSIM_CALL UccSim_AdvanceClock(double ms);
 int32_t UCCSIM_CALL UccSim_TouchCount(void);
 int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6);
