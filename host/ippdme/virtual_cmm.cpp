@@ -2,9 +2,9 @@
 
 #include "ucc_sim_api.h"
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,12 +30,17 @@ template <typename F> bool resolve(void* module, const char* name, F& function) 
 } // namespace
 
 bool VirtualCmm::configure(const std::string& modulePath, const std::string& configPath, std::string& error) {
-    std::ifstream in(configPath, std::ios::binary);
-    if (!in) {
+    if (!std::ifstream(configPath, std::ios::binary)) {
         error = "cannot read the virtual CMM configuration " + configPath;
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (configPath.find('"') != std::string::npos) {
+        error = "the virtual CMM configuration's path holds a double quote: " + configPath;
+        return false;
+    }
+    // The file as it is (its includes read relative to its folder), on the real clock: a server runs in
+    // real time, whatever clock the file chose for its own tests.
+    const std::string text = "include \"" + configPath + "\"\n[machine]\nclock real\n";
 #if defined(_WIN32)
     void* module = reinterpret_cast<void*>(LoadLibraryA(modulePath.c_str()));
 #else
@@ -47,14 +52,18 @@ bool VirtualCmm::configure(const std::string& modulePath, const std::string& con
     }
     decltype(&UccSim_Reset) reset = nullptr;
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
+    decltype(&UccSim_LastError) lastError = nullptr;
     if (!resolve(module, "UccSim_Reset", reset) ||
-        !resolve(module, "UccSim_UseMachineModel", useMachineModel)) {
+        !resolve(module, "UccSim_UseMachineModel", useMachineModel) ||
+        !resolve(module, "UccSim_LastError", lastError)) {
         error = modulePath + " is not the virtual controller (no UccSim_UseMachineModel)";
         return false;
     }
     reset();
     if (useMachineModel(text.c_str()) == 0) {
-        error = "the virtual CMM refused its configuration " + configPath;
+        char why[512] = {};
+        lastError(why, static_cast<std::int32_t>(sizeof why));
+        error = "the virtual CMM refused its configuration: " + std::string(why);
         return false;
     }
     return true;
