@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-serve_args=(--bin "$bin" --port 0 --config "$here/part.vcmm" --tools "$here/tools.txt" --log "$work/session.log")
+serve_args=(--bin "$bin" --port 0 --config "$here/part.vcmm" --log "$work/session.log")
 if [ "$mode" = "--windows" ]; then
   serve_args+=(--windows)
   client=("$repo/scripts/wine-run" "$bin/vav1dme-client.exe")
