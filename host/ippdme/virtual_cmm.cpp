@@ -27,6 +27,9 @@ template <typename F> bool resolve(void* module, const char* name, F& function) 
     return address != nullptr;
 }
 
+// Calls of the driver kept in the virtual controller's record.
+constexpr std::int32_t recordLimit = 10000;
+
 } // namespace
 
 bool VirtualCmm::configure(const std::string& modulePath, const std::string& configPath, std::string& error) {
@@ -60,6 +63,11 @@ bool VirtualCmm::configure(const std::string& modulePath, const std::string& con
         return false;
     }
     reset();
+    // The controller records every call for test benches; a server running for hours keeps only the
+    // last ones (a virtual controller without the limit keeps them all).
+    void(UCCSIM_CALL * setRecordLimit)(std::int32_t) = nullptr;
+    if (resolve(module, "UccSim_SetRecordLimit", setRecordLimit))
+        setRecordLimit(recordLimit);
     if (useMachineModel(text.c_str()) == 0) {
         char why[512] = {};
         lastError(why, static_cast<std::int32_t>(sizeof why));
