@@ -1,5 +1,7 @@
 #include "sim_controller.h"
 
+#include "sim_behaviours.h"
+
 #include <string>
 
 namespace uccsim {
@@ -25,6 +27,8 @@ void SimController::reset() {
     errorTexts_.clear();
     createResults_.clear();
     calls_.clear();
+    droppedCalls_ = 0;
+    recordLimit_ = defaultRecordLimit;
     created_.clear();
     live_.clear();
     destroyed_.clear();
@@ -48,6 +52,13 @@ void SimController::useMachineModel(const MachineConfig& config) {
     auto model = std::make_shared<MachineModel>(config);
     std::lock_guard lock(mutex_);
     machineModel_ = std::move(model);
+    // The model answers its operations from now on: values scripted before are forgotten, values
+    // scripted from now on still take precedence.
+    for (auto& [key, entry] : scripts_) {
+        const BehaviourRow* row = findBehaviour(key.first, key.second);
+        if (row != nullptr && row->needsModel)
+            entry.values.clear();
+    }
 }
 
 void SimController::stopMachineModel() {
@@ -132,9 +143,25 @@ void SimController::queueCalibrationState(std::int32_t state) {
     queueValues("CoUCC_scanning_probe_calibration", "readState", {static_cast<double>(state)});
 }
 
+void SimController::setRecordLimit(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    recordLimit_ = limit;
+    while (calls_.size() > recordLimit_) {
+        calls_.pop_front();
+        ++droppedCalls_;
+    }
+    while (destroyed_.size() > recordLimit_)
+        destroyed_.pop_front();
+}
+
+std::size_t SimController::recordLimit() const {
+    std::lock_guard lock(mutex_);
+    return recordLimit_;
+}
+
 std::vector<SimCall> SimController::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
 std::vector<std::string> SimController::lines() const {
@@ -148,7 +175,20 @@ std::vector<std::string> SimController::lines() const {
 
 std::size_t SimController::callCount() const {
     std::lock_guard lock(mutex_);
-    return calls_.size();
+    return droppedCalls_ + calls_.size();
+}
+
+std::size_t SimController::firstHeldCall() const {
+    std::lock_guard lock(mutex_);
+    return droppedCalls_;
+}
+
+bool SimController::callLine(std::size_t index, std::string& line) const {
+    std::lock_guard lock(mutex_);
+    if (index < droppedCalls_ || index - droppedCalls_ >= calls_.size())
+        return false;
+    line = calls_[index - droppedCalls_].line();
+    return true;
 }
 
 int SimController::createdCount(const std::string& className) const {
@@ -171,7 +211,15 @@ int SimController::liveTotal() const {
 Outcome SimController::invoke(const std::string& object, const char* className, const char* operation,
                               std::vector<std::string> args) {
     std::lock_guard lock(mutex_);
-    calls_.push_back({className, operation, std::move(args), object});
+    if (recordLimit_ == 0) {
+        ++droppedCalls_;
+    } else {
+        if (calls_.size() >= recordLimit_) {
+            calls_.pop_front();
+            ++droppedCalls_;
+        }
+        calls_.push_back({className, operation, std::move(args), object});
+    }
     Outcome outcome;
     auto found = scripts_.find({className, operation});
     if (found == scripts_.end())
@@ -186,6 +234,7 @@ Outcome SimController::invoke(const std::string& object, const char* className, 
     }
     if (!entry.values.empty()) {
         outcome.values = entry.values.front();
+        outcome.valuesScripted = true;
         if (entry.values.size() > 1)
             entry.values.pop_front();
     }
@@ -212,18 +261,26 @@ std::pair<std::string, unsigned> SimController::objectCreated(const std::string&
     return {className + "#" + std::to_string(number), generation_};
 }
 
-void SimController::objectDestroyed(const std::string& className, unsigned generation) {
+void SimController::objectDestroyed(const std::string& className, unsigned generation) noexcept {
     std::lock_guard lock(mutex_);
     --liveAll_;
-    if (generation == generation_) {
+    if (generation != generation_)
+        return;
+    try {
         --live_[className];
-        destroyed_.push_back(className);
+        if (recordLimit_ > 0) {
+            if (destroyed_.size() >= recordLimit_)
+                destroyed_.pop_front();
+            destroyed_.push_back(className);
+        }
+    } catch (...) {
+        // Memory ran out: the count of this class and the order of destruction are not kept.
     }
 }
 
 std::vector<std::string> SimController::destroyedClasses() const {
     std::lock_guard lock(mutex_);
-    return destroyed_;
+    return {destroyed_.begin(), destroyed_.end()};
 }
 
 BSTR makeBstr(const std::string& utf8) {

@@ -47,6 +47,10 @@ struct SimCall {
     bool operator==(const SimCall&) const = default;
 };
 
+// Statuses the simulator answers with (E_UNEXPECTED and RPC_E_DISCONNECTED of the Windows headers).
+inline constexpr HRESULT hrUnexpected = static_cast<HRESULT>(0x8000FFFFu);
+inline constexpr HRESULT hrDisconnected = static_cast<HRESULT>(0x80010108u);
+
 struct OpResult {
     std::int32_t ok = 1;
     std::int32_t errorCode = 0;
@@ -58,6 +62,8 @@ struct Outcome {
     OpResult result;
     bool resultScripted = false;
     std::vector<double> values;
+    bool valuesScripted = false;
+    std::string text; // a text out value (the error text of CoUCC_error.errorText)
 };
 
 class SimController {
@@ -87,21 +93,33 @@ public:
     // Machine model, off by default and after reset(). While it is on, the position object's
     // updateStatus/readPosition/readExtendedStatus answer from it and the blended moves, the back-off
     // parameters and abort drive it; every call is still recorded and a scripted result or HRESULT still
-    // applies (a refused or failed command does not reach the model). The text form reads the
+    // applies (a refused or failed command does not reach the model). Values scripted for the operations
+    // the model answers are forgotten when it is switched on; values scripted later take precedence over
+    // the model's (see sim_behaviours.h). The text form reads the
     // configuration of sim/README.md and returns false, with the reason, on a line it cannot read.
     bool useMachineModel(const std::string& configText, std::string* error = nullptr);
     void useMachineModel(const MachineConfig& config);
     void stopMachineModel();
     std::shared_ptr<MachineModel> machineModel() const; // null while off
 
-    // Records.
+    // Records. The call record is a ring of the last `recordLimit` calls (defaultRecordLimit after a
+    // reset; 0 records nothing), so a controller that runs for days keeps its memory flat. Calls are
+    // numbered from 0 since the last reset; callCount() is the number made, firstHeldCall() the number of
+    // the oldest still held, calls()/lines() the held ones, oldest first.
+    static constexpr std::size_t defaultRecordLimit = 20000;
+    void setRecordLimit(std::size_t limit);
+    std::size_t recordLimit() const;
     std::vector<SimCall> calls() const;
     std::vector<std::string> lines() const;
     std::size_t callCount() const;
+    std::size_t firstHeldCall() const;
+    // The line of call number `index`, or false when it is not held.
+    bool callLine(std::size_t index, std::string& line) const;
     int createdCount(const std::string& className) const;
     int liveCount(const std::string& className) const;
     int liveTotal() const;
-    // Classes of the objects destroyed since the last reset, in the order their last reference went.
+    // Classes of the objects destroyed since the last reset, in the order their last reference went (the
+    // last `recordLimit` of them).
     std::vector<std::string> destroyedClasses() const;
 
     // Used by the simulated objects.
@@ -111,7 +129,7 @@ public:
     HRESULT createResult(const std::string& className) const;
     // Registers a new object; returns its label and the generation it belongs to.
     std::pair<std::string, unsigned> objectCreated(const std::string& className);
-    void objectDestroyed(const std::string& className, unsigned generation);
+    void objectDestroyed(const std::string& className, unsigned generation) noexcept;
 
 private:
     struct OpScript {
@@ -125,10 +143,12 @@ private:
     std::map<std::pair<std::string, std::string>, OpScript> scripts_;
     std::map<std::int32_t, std::string> errorTexts_;
     std::map<std::string, HRESULT> createResults_;
-    std::vector<SimCall> calls_;
+    std::deque<SimCall> calls_;
+    std::size_t droppedCalls_ = 0;
+    std::size_t recordLimit_ = defaultRecordLimit;
     std::map<std::string, int> created_;
     std::map<std::string, int> live_;
-    std::vector<std::string> destroyed_;
+    std::deque<std::string> destroyed_; // the last recordLimit_ of them
     std::shared_ptr<MachineModel> machineModel_;
     int liveAll_ = 0; // objects of every generation, for unloading
     unsigned generation_ = 0;

@@ -108,10 +108,9 @@ int32_t UCCSIM_CALL UccSim_CallCount(void) {
 int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size) {
     int32_t length = -1;
     guarded([&] {
-        const auto calls = uccsim::controller().calls();
-        if (index < 0 || static_cast<std::size_t>(index) >= calls.size())
+        std::string line;
+        if (index < 0 || !uccsim::controller().callLine(static_cast<std::size_t>(index), line))
             return;
-        const std::string line = calls[static_cast<std::size_t>(index)].line();
         length = static_cast<int32_t>(line.size());
         if (buffer != nullptr && size > 0) {
             const std::size_t copied = std::min(line.size(), static_cast<std::size_t>(size) - 1);
@@ -120,6 +119,14 @@ int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size) {
         }
     });
     return length;
+}
+void UCCSIM_CALL UccSim_SetRecordLimit(int32_t limit) {
+    guarded([&] { uccsim::controller().setRecordLimit(limit < 0 ? 0 : static_cast<std::size_t>(limit)); });
+}
+int32_t UCCSIM_CALL UccSim_FirstHeldCall(void) {
+    int32_t first = 0;
+    guarded([&] { first = static_cast<int32_t>(uccsim::controller().firstHeldCall()); });
+    return first;
 }
 int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className) {
     int32_t count = 0;

@@ -34,8 +34,13 @@ void UCCSIM_CALL UccSim_SetMcuValue(int32_t position, int32_t value);
 void UCCSIM_CALL UccSim_QueueMcuValue(int32_t position, int32_t value);
 void UCCSIM_CALL UccSim_QueueHomingStatus(int32_t status);
 void UCCSIM_CALL UccSim_QueueCalibrationState(int32_t state);
+/* Calls are numbered from 0 since the last reset. CallCount is the number made; the record holds the last
+   `limit` of them (SetRecordLimit, 0: record nothing; back to the default at reset), FirstHeldCall is the
+   number of the oldest one held. GetCall copies one held call's line (-1 for a call not held). */
 int32_t UCCSIM_CALL UccSim_CallCount(void);
 int32_t UCCSIM_CALL UccSim_GetCall(int32_t index, char* buffer, int32_t size);
+void UCCSIM_CALL UccSim_SetRecordLimit(int32_t limit);
+int32_t UCCSIM_CALL UccSim_FirstHeldCall(void);
 int32_t UCCSIM_CALL UccSim_CreatedCount(const char* className);
 int32_t UCCSIM_CALL UccSim_LiveCount(const char* className);
 

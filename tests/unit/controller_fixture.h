@@ -48,7 +48,9 @@ protected:
     // Calls since the last clearCalls, as "Class.operation(args)".
     std::vector<std::string> calls() const {
         auto all = sim().lines();
-        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(callsBefore, all.size())),
+        const std::size_t first = sim().firstHeldCall();
+        const std::size_t skip = callsBefore > first ? callsBefore - first : 0;
+        return std::vector<std::string>(all.begin() + static_cast<long>(std::min(skip, all.size())),
                                         all.end());
     }
     std::vector<std::string> boxTexts() const {
