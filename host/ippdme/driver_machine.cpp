@@ -3,9 +3,11 @@
 #include "session/session.h"
 #include "session/status_bits.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 namespace ippdme {
 
@@ -174,6 +176,23 @@ public:
         owner_.outcome_ = std::move(outcome);
         owner_.busy_ = false;
         owner_.abortRequested_ = false;
+    }
+
+    // Something threw out of a job or a poll (the session itself never throws): the motion, if any,
+    // ends with a communication fault, which stays latched until cleared.
+    void failed(const std::string& what) {
+        std::lock_guard lock(owner_.mutex_);
+        owner_.pendingLog_.push_back("the driver's worker failed: " + what);
+        if (owner_.busy_) {
+            MotionOutcome outcome;
+            outcome.fault = MachineFault::communication;
+            outcome.detail = "the driver's worker failed: " + what;
+            owner_.outcome_ = std::move(outcome);
+            owner_.busy_ = false;
+            owner_.abortRequested_ = false;
+        }
+        if (owner_.latchedFault_ == MachineFault::none)
+            owner_.latchedFault_ = MachineFault::communication;
     }
 
 private:
@@ -411,10 +430,16 @@ void DriverMachine::run() {
                 jobs_.pop_front();
             }
         }
-        if (job)
-            w.run(*job);
-        else
-            w.idlePoll();
+        try {
+            if (job)
+                w.run(*job);
+            else
+                w.idlePoll();
+        } catch (const std::exception& e) {
+            w.failed(e.what());
+        } catch (...) {
+            w.failed("unknown exception");
+        }
     }
     worker = nullptr;
     if (auto down = session->shutDown(); !down)
