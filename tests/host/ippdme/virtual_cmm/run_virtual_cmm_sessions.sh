@@ -42,6 +42,7 @@ fail() {
   failures=$((failures + 1))
 }
 
+: >"$work/serve.out"
 "$repo/scripts/serve-virtual-cmm" "${serve_args[@]}" >"$work/serve.out" 2>&1 &
 serve_pid=$!
 port=""
@@ -114,6 +115,7 @@ else
 fi
 
 # ---- a second client is refused ----------------------------------------------------------------------------
+: >"$work/hold.raw"
 "${client[@]}" 127.0.0.1 "$port" "$here/hold.txt" >"$work/hold.raw" 2>"$work/hold.err" &
 hold_pid=$!
 for _ in $(seq 1 100); do grep -q '^00004 %' "$work/hold.raw" 2>/dev/null && break; sleep 0.1; done
@@ -130,6 +132,7 @@ else
 fi
 
 # ---- a client that goes away mid-move ----------------------------------------------------------------------
+: >"$work/leave.raw"
 "${client[@]}" 127.0.0.1 "$port" "$here/leave_mid_move.txt" >"$work/leave.raw" 2>"$work/leave.err" &
 leave_pid=$!
 for _ in $(seq 1 100); do grep -q '^00006 &' "$work/leave.raw" 2>/dev/null && break; sleep 0.1; done
