@@ -29,7 +29,7 @@ HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& o
                 std::vector<double> scripted;
                 if (outcome.valuesScripted)
                     scripted = outcome.values;
-                BehaviourCall call{in, outcome, model.get()};
+                BehaviourCall call{operation, in, outcome, model.get()};
                 row->behaviour(call);
                 if (FAILED(outcome.hr))
                     return outcome.hr;
