@@ -93,7 +93,7 @@ struct ButtonPress {
 // A row of the [faults] section: `<name> at <seconds> [args]` or `<name> on <event> [args]`. The model
 // keeps the rows; the controller layer acts on them.
 struct FaultRow {
-    int line = 0;
+    int line = 0; // of the file it was read from
     std::string name;
     bool atTime = true; // "at": timeMs is the model time; "on": event names the event
     double timeMs = 0.0;
