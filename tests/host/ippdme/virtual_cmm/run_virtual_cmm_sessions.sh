@@ -2,6 +2,8 @@
 # I++ DME sessions through the real driver on the virtual CMM: scripts/serve-virtual-cmm serves vav1dme
 # (natively, or with --windows the real DLL under Wine with ucc_sim.dll registered in a throwaway
 # prefix) and vav1dme-client replays the sessions of this folder against it:
+#   home_and_tool_change   the datum search; a tool change by head angles, the tip centre that follows,
+#                    a point measured with the new tool
 #   measure          start and end a session, a move, points on the sample part in machine and part
 #                    coordinates (exact tip centres: the virtual CMM latches them analytically)
 #   errors           a PtMeas that meets nothing (1006), error status and info, ClearAllErrors, measuring again
@@ -73,7 +75,7 @@ value() { sed -n "s/^$2 # .*$3(\([-0-9.e]*\)).*/\1/p" "$work/$1.out" | head -1; 
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "" && v + 0 > lo && v + 0 < hi) }'; }
 
 # ---- exact transcripts -----------------------------------------------------------------------------------
-for name in measure errors; do
+for name in home_and_tool_change measure errors; do
   run "$name"
   if ! diff -u "$here/$name.expected" "$work/$name.out" >"$work/$name.diff"; then
     fail "$name: transcript differs (client exit $rc)"
@@ -158,7 +160,8 @@ if kill -0 "$serve_pid" 2>/dev/null; then
   fail "serve-virtual-cmm did not stop on SIGTERM"
 else
   serve_pid=""
-  grep -qx 'vav1dme stopped' "$work/serve.out" || fail "no clean stop: $(cat "$work/serve.out")"
+  # (The driver's beep at the datum search is a BEL on the native console.)
+  tr -d '\a\r' <"$work/serve.out" | grep -qx "vav1dme stopped" || fail "no clean stop: $(cat "$work/serve.out")"
   [ -z "$installation" ] || [ ! -e "$installation" ] || fail "the installation $installation was left behind"
   grep -q 'driver: shut-down' "$work/session.log" || fail "the driver was not shut down"
 fi
