@@ -2,6 +2,8 @@
 # I++ DME sessions through the real driver on the virtual CMM: scripts/serve-virtual-cmm serves vav1dme
 # (natively, or with --windows the real DLL under Wine with ucc_sim.dll registered in a throwaway
 # prefix) and vav1dme-client replays the sessions of this folder against it:
+#   measure_sample_part    the example session (examples/ippdme): the same transcript through the driver
+#                    as on the built-in simulated machine
 #   home_and_tool_change   the datum search; a tool change by head angles, the tip centre that follows,
 #                    a point measured with the new tool
 #   measure          start and end a session, a move, points on the sample part in machine and part
@@ -66,8 +68,10 @@ rc=0
 run() {
   local name="$1"
   shift
+  local file="$here/$name.txt"
+  [ -f "$file" ] || file="$repo/examples/ippdme/$name.txt"
   rc=0
-  "${client[@]}" "$@" 127.0.0.1 "$port" "$here/$name.txt" >"$work/$name.raw" 2>"$work/$name.err" || rc=$?
+  "${client[@]}" "$@" 127.0.0.1 "$port" "$file" >"$work/$name.raw" 2>"$work/$name.err" || rc=$?
   tr -d '\r' <"$work/$name.raw" >"$work/$name.out"
 }
 # The data value of item ITEM (X, Y, Z) on the line of TAG with data.
@@ -75,9 +79,11 @@ value() { sed -n "s/^$2 # .*$3(\([-0-9.e]*\)).*/\1/p" "$work/$1.out" | head -1; 
 between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "" && v + 0 > lo && v + 0 < hi) }'; }
 
 # ---- exact transcripts -----------------------------------------------------------------------------------
-for name in home_and_tool_change measure errors; do
+for name in measure_sample_part home_and_tool_change measure errors; do
   run "$name"
-  if ! diff -u "$here/$name.expected" "$work/$name.out" >"$work/$name.diff"; then
+  expected="$here/$name.expected"
+  [ -f "$expected" ] || expected="$repo/examples/ippdme/$name.expected"
+  if ! diff -u "$expected" "$work/$name.out" >"$work/$name.diff"; then
     fail "$name: transcript differs (client exit $rc)"
     cat "$work/$name.diff"
   else
