@@ -48,6 +48,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -305,7 +306,18 @@ public:
     Point tipCentre();    // tip centre, machine space
     std::array<std::uint8_t, 8> status();
     bool moving(); // moving, jogging, backing off or searching the datum
+    // The truth of the last touchLimit touches (oldest first; defaultTouchLimit until set), so that a model
+    // that runs for days keeps its memory flat. touchCount() counts every touch, firstHeldTouch() is the
+    // number of the oldest one held.
+    static constexpr std::size_t defaultTouchLimit = 10000;
     std::vector<Touch> touches();
+    void setTouchLimit(std::size_t limit);
+    std::size_t touchCount();
+    std::size_t firstHeldTouch();
+    std::optional<Touch> touch(std::size_t number); // touch `number` (0 first), while it is held
+    // While blind the probe does not see the part: a probing move meets nothing and ends at its target
+    // (a fault of the controller layer).
+    void setProbeBlind(bool blind);
     std::optional<Point> latchedPoint(); // the latched position as reported, until the next move
     const MachineConfig& config() const { return config_; }
 
@@ -392,7 +404,10 @@ private:
     std::uint8_t endFlags_ = 0; // byte 1 once motion has ended
     std::optional<Point> latched_;
     bool latchReported_ = true;
-    std::vector<Touch> touches_;
+    std::deque<Touch> touches_;
+    std::size_t droppedTouches_ = 0;
+    std::size_t touchLimit_ = defaultTouchLimit;
+    bool probeBlind_ = false;
     std::optional<StatusReport> lastReport_;
 
     // Datum.

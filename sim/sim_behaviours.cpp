@@ -26,8 +26,18 @@ void setPointValues(Outcome& outcome, const Point& point) {
 
 // ---- scripted layer ------------------------------------------------------------------------------------
 
+// A scripted text first, then the texts of the model's and the faults' codes, then the default text.
 void errorText(BehaviourCall& call) {
-    call.outcome.text = controller().errorText(static_cast<std::int32_t>(number(call, 0)));
+    const auto code = static_cast<std::int32_t>(number(call, 0));
+    if (controller().scriptedErrorText(code, call.outcome.text))
+        return;
+    for (const char* known : {modelErrorText(code), faultErrorText(code)}) {
+        if (known != nullptr && *known != 0) {
+            call.outcome.text = known;
+            return;
+        }
+    }
+    call.outcome.text = controller().errorText(code);
 }
 
 // ---- machine model: position and status ------------------------------------------------------------
@@ -40,8 +50,10 @@ void readPosition(BehaviourCall& call) {
     setPointValues(call.outcome, call.model->lastReport().position);
 }
 
+// The model's bytes with what the faults in force show.
 void readExtendedStatus(BehaviourCall& call) {
-    const auto bytes = call.model->lastReport().status;
+    auto bytes = call.model->lastReport().status;
+    controller().faults().overlay(bytes);
     call.outcome.values.assign(bytes.begin(), bytes.end());
 }
 
@@ -53,22 +65,75 @@ void refuseIf(BehaviourCall& call, std::int32_t code) {
         call.outcome.result = {0, code};
 }
 
+// A move command: refused while a fault holds the axes, started on the model, then watched by the faults
+// planned for the next move.
+template <class Start> void move(BehaviourCall& call, double touchSpeed, const Point& target, Start start) {
+    SimFaults& faults = controller().faults();
+    if (const std::int32_t code = faults.motionRefusal(); code != 0) {
+        refuseIf(call, code);
+        return;
+    }
+    faults.beforeMove(*call.model, touchSpeed);
+    const std::int32_t code = start();
+    refuseIf(call, code);
+    if (code == 0)
+        faults.moveStarted(*call.model, target);
+}
+
 // execute(link, speed, touchSpeed, blendValue, x, y, z)
 void blendedMove(BehaviourCall& call) {
-    refuseIf(call, call.model->startMove({Point{number(call, 4), number(call, 5), number(call, 6)}},
-                                         number(call, 1), number(call, 2)));
+    const Point target{number(call, 4), number(call, 5), number(call, 6)};
+    move(call, number(call, 2), target,
+         [&] { return call.model->startMove({target}, number(call, 1), number(call, 2)); });
 }
 
 // executeArray(link, speed, touchSpeed, blendValue, x[], y[], z[], count)
 void blendedMoveArray(BehaviourCall& call) {
-    refuseIf(call, call.model->startMove(call.in.path, number(call, 1), number(call, 2)));
+    const Point target = call.in.path.empty() ? call.model->position() : call.in.path.back();
+    move(call, number(call, 2), target,
+         [&] { return call.model->startMove(call.in.path, number(call, 1), number(call, 2)); });
+}
+
+// Where an arc of `angleDeg` about the axis through `centre` takes `from` (Rodrigues' rotation).
+Point arcEnd(const Point& from, const Point& centre, Point axis, double angleDeg) {
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(length > 0.0))
+        return from;
+    for (double& a : axis)
+        a /= length;
+    const Point v{from[0] - centre[0], from[1] - centre[1], from[2] - centre[2]};
+    const double angle = angleDeg * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double dot = axis[0] * v[0] + axis[1] * v[1] + axis[2] * v[2];
+    const Point cross{axis[1] * v[2] - axis[2] * v[1], axis[2] * v[0] - axis[0] * v[2],
+                      axis[0] * v[1] - axis[1] * v[0]};
+    Point end{};
+    for (std::size_t i = 0; i < 3; ++i)
+        end[i] = centre[i] + v[i] * c + cross[i] * s + axis[i] * dot * (1.0 - c);
+    return end;
 }
 
 // execute(link, angle, speed, centreX, centreY, centreZ, axisI, axisJ, axisK)
 void circularMove(BehaviourCall& call) {
-    refuseIf(call, call.model->startArc({number(call, 3), number(call, 4), number(call, 5)},
-                                        {number(call, 6), number(call, 7), number(call, 8)}, number(call, 1),
-                                        number(call, 2)));
+    const Point centre{number(call, 3), number(call, 4), number(call, 5)};
+    const Point axis{number(call, 6), number(call, 7), number(call, 8)};
+    const Point target = arcEnd(call.model->position(), centre, axis, number(call, 1));
+    move(call, 0.0, target,
+         [&] { return call.model->startArc(centre, axis, number(call, 1), number(call, 2)); });
+}
+
+// ---- servos -----------------------------------------------------------------------------------------
+
+void engageServos(BehaviourCall& call) {
+    SimFaults& faults = controller().faults();
+    const std::int32_t code = faults.engageRefusal();
+    refuseIf(call, code);
+    if (code == 0)
+        faults.setServosEngaged(true);
+}
+
+void disengageServos(BehaviourCall&) {
+    controller().faults().setServosEngaged(false);
 }
 
 // execute(link, backoffSpeed, backoffDistance)
@@ -82,8 +147,11 @@ void abortMotion(BehaviourCall& call) {
 
 // ---- machine model: datum search -------------------------------------------------------------------
 
+// The search does not start while a fault holds the axes (the homing status then says stopped).
 void startHoming(BehaviourCall& call) {
     call.model->startDatumSearch();
+    if (controller().faults().motionRefusal() != 0)
+        call.model->stopDatumSearch();
 }
 
 void stopHoming(BehaviourCall& call) {
@@ -232,6 +300,8 @@ constexpr std::array rows{
     BehaviourRow{"CoUCC_cmd_circular_move", "execute", true, circularMove},
     BehaviourRow{"CoUCC_cmd_enter_backoff_parameters", "execute", true, backOffParameters},
     BehaviourRow{"CoUCC_cmd_abort", "execute", true, abortMotion},
+    BehaviourRow{"CoUCC_cmd_engage_servo_motors", "execute", false, engageServos},
+    BehaviourRow{"CoUCC_cmd_disengage_servo_motors", "execute", false, disengageServos},
     BehaviourRow{"CoUCC_Home", "startHoming", true, startHoming},
     BehaviourRow{"CoUCC_Home", "stopHoming", true, stopHoming},
     BehaviourRow{"CoUCC_Home", "homingStatus", true, homingStatus},
