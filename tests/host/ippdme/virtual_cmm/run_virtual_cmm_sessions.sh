@@ -14,7 +14,10 @@
 #   hold + second_client   a second client is refused while a session runs; the first goes on unharmed
 #   leave_mid_move + after_leave   a client that goes away mid-move: the move is stopped, the next
 #                    session measures
-# Then it stops the server with SIGTERM and checks that it stopped cleanly and left nothing behind.
+#   estop            (a second server, estop.vcmm) an emergency stop pressed during a move arrives as an
+#                    unsolicited error; ClearAllErrors is refused while pressed and clears once released;
+#                    the machine measures again
+# Each server is stopped with SIGTERM and must stop cleanly and leave nothing behind.
 #   run_virtual_cmm_sessions.sh BIN_DIR [--windows]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -32,7 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-serve_args=(--bin "$bin" --port 0 --config "$here/part.vcmm" --log "$work/session.log")
+serve_args=(--bin "$bin" --port 0 --log "$work/session.log")
 if [ "$mode" = "--windows" ]; then
   serve_args+=(--windows)
   client=("$repo/scripts/wine-run" "$bin/vav1dme-client.exe")
@@ -46,21 +49,42 @@ fail() {
   failures=$((failures + 1))
 }
 
-: >"$work/serve.out"
-"$repo/scripts/serve-virtual-cmm" "${serve_args[@]}" >"$work/serve.out" 2>&1 &
-serve_pid=$!
-port=""
-for _ in $(seq 1 1200); do
-  port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$work/serve.out" | head -1)"
-  [ -n "$port" ] && break
-  kill -0 "$serve_pid" 2>/dev/null || { echo "serve-virtual-cmm exited:"; cat "$work/serve.out"; exit 1; }
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "serve-virtual-cmm did not say where it listens"; cat "$work/serve.out"; exit 1; }
-installation="$(sed -n 's/^starting the driver //p' "$work/serve.out" | tr -d '\r' | tr '\\' / | head -1)"
-installation="${installation#Z:}"
-installation="${installation%/CMM/BIN/*}"
-echo "vav1dme on the virtual CMM: port $port, installation $installation"
+# start_server CONFIG: serve-virtual-cmm on CONFIG; sets serve_pid, port and installation.
+start_server() {
+  : >"$work/serve.out"
+  : >"$work/session.log"
+  "$repo/scripts/serve-virtual-cmm" "${serve_args[@]}" --config "$1" >"$work/serve.out" 2>&1 &
+  serve_pid=$!
+  port=""
+  for _ in $(seq 1 1200); do
+    port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$work/serve.out" | head -1)"
+    [ -n "$port" ] && break
+    kill -0 "$serve_pid" 2>/dev/null || { echo "serve-virtual-cmm exited:"; cat "$work/serve.out"; exit 1; }
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "serve-virtual-cmm did not say where it listens"; cat "$work/serve.out"; exit 1; }
+  installation="$(sed -n 's/^starting the driver //p' "$work/serve.out" | tr -d '\r' | tr '\\' / | head -1)"
+  installation="${installation#Z:}"
+  installation="${installation%/CMM/BIN/*}"
+  echo "vav1dme on the virtual CMM ($(basename "$1")): port $port, installation $installation"
+}
+
+# stop_server: SIGTERM; the server must stop cleanly, shut the driver down and leave nothing behind.
+stop_server() {
+  kill -TERM "$serve_pid"
+  for _ in $(seq 1 300); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$serve_pid" 2>/dev/null; then
+    fail "serve-virtual-cmm did not stop on SIGTERM"
+    return
+  fi
+  serve_pid=""
+  # (The driver's beep at the datum search is a BEL on the native console.)
+  tr -d '\a\r' <"$work/serve.out" | grep -qx "vav1dme stopped" || fail "no clean stop: $(cat "$work/serve.out")"
+  [ -z "$installation" ] || [ ! -e "$installation" ] || fail "the installation $installation was left behind"
+  grep -q 'driver: shut-down' "$work/session.log" || fail "the driver was not shut down"
+}
+
+start_server "$here/part.vcmm"
 
 # run NAME [client options]: replays NAME.txt; the transcript (without CR) is left in $work/NAME.out and
 # the client's exit code in $rc.
@@ -159,18 +183,24 @@ else
   echo "ok: a client left mid-move (stopped at X $x), the next session measured"
 fi
 
-# ---- clean stop --------------------------------------------------------------------------------------------
-kill -TERM "$serve_pid"
-for _ in $(seq 1 300); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$serve_pid" 2>/dev/null; then
-  fail "serve-virtual-cmm did not stop on SIGTERM"
+stop_server
+
+# ---- an emergency stop from the virtual CMM ----------------------------------------------------------------
+start_server "$here/estop.vcmm"
+run estop
+if [ "$rc" -ne 2 ] ||
+  ! grep -qx '00003 ! Error(3, 0500, GoTo, "Emergency stop")' "$work/estop.out" ||
+  ! grep -qx 'E0000 ! Error(3, 0500, HealthCheck, "Emergency stop")' "$work/estop.out" ||
+  ! grep -qx 'E0004 # ErrStatus(1)' "$work/estop.out" ||
+  ! grep -qx '00005 ! Error(3, 0500, ClearAllErrors, "Emergency stop")' "$work/estop.out" ||
+  grep -q '^00006 !' "$work/estop.out" || ! grep -qx '00006 %' "$work/estop.out" ||
+  ! grep -qx '00008 # X(270), Y(220), Z(62)' "$work/estop.out"; then
+  fail "estop: the emergency stop was not reported, refused to clear while pressed, or the machine did not measure again (client exit $rc)"
+  cat "$work/estop.out"
 else
-  serve_pid=""
-  # (The driver's beep at the datum search is a BEL on the native console.)
-  tr -d '\a\r' <"$work/serve.out" | grep -qx "vav1dme stopped" || fail "no clean stop: $(cat "$work/serve.out")"
-  [ -z "$installation" ] || [ ! -e "$installation" ] || fail "the installation $installation was left behind"
-  grep -q 'driver: shut-down' "$work/session.log" || fail "the driver was not shut down"
+  echo "ok: estop (unsolicited error, cleared once released, measuring again)"
 fi
+stop_server
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed; server output:"
