@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace ippdme {
 
@@ -69,6 +70,9 @@ MachineFault faultOfError(const zmkhost::Error& error) {
     }
     return MachineFault::machineError;
 }
+
+// How long the head's angles are read again after a move until they show the target.
+constexpr int headSettleMs = 2000;
 
 } // namespace
 
@@ -307,7 +311,21 @@ private:
         readHead();
         if (!turned)
             return failure(turned.error());
-        if (std::fabs(turned->a - angles.a) > 1e-3 || std::fabs(turned->b - angles.b) > 1e-3) {
+        // The head may still be settling into its index position when the move returns: the angles are
+        // read again for up to headSettleMs before a difference counts as an error.
+        auto reached = [&] {
+            return std::fabs(turned->a - angles.a) <= 1e-3 && std::fabs(turned->b - angles.b) <= 1e-3;
+        };
+        const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(headSettleMs);
+        while (!reached() && std::chrono::steady_clock::now() < settleEnd && !abortPending()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(owner_.options_.pollIntervalMs));
+            auto again = session_.headAngles();
+            if (!again)
+                break;
+            turned = again;
+        }
+        readHead();
+        if (!reached()) {
             MotionOutcome outcome;
             outcome.fault = MachineFault::headError;
             char text[128];
