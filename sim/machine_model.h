@@ -160,7 +160,7 @@ struct Touch {
     Point direction{};   // unit direction of travel at contact
     Point head{};        // head centre where the probe triggered (contact plus pre-travel)
     Point reported{};    // the latched position the controller reports (controller coordinates, noise)
-    double timeMs = 0.0; // the model's time of contact
+    double timeMs = 0.0; // the model's time at which the probe triggered (contact plus pre-travel)
     std::size_t primitive = 0;
     bool expected = true; // made on the touch part of a probing move (touch speed > 0) or while jogging
 };
@@ -193,6 +193,7 @@ constexpr std::int32_t noHead = 7004;           // PH10 command without a head f
 constexpr std::int32_t calibrationProbe = 7005; // calibration of a probe that cannot scan
 constexpr std::int32_t badMcuMode = 7006;       // MCU mode outside 0..7
 constexpr std::int32_t badValue = 7007;         // a non-finite or out-of-range argument
+constexpr std::int32_t headCollision = 7008;    // PH10: the stylus met the part while the head turned
 } // namespace modelError
 const char* modelErrorText(std::int32_t code);
 
@@ -257,7 +258,9 @@ public:
     // PH10 head (model/head.cpp). moveHead starts turning to A, B and returns 0, or modelError::headAngle
     // for an angle outside the ranges or off the index grid (the head stays; the error is kept for
     // headError()) or modelError::noHead. The turn takes max(|dA|, |dB|) / speed; while it lasts the
-    // angles move linearly and headMoving() is true. headError() is the last head command's code.
+    // angles move linearly and headMoving() is true. A tip that meets the part on the way stops the head
+    // there: the touch is recorded (not latched as a point) and from that time headError() is
+    // modelError::headCollision. headError() is the last head command's code.
     std::int32_t moveHead(double a, double b);
     HeadAngles headAngles();
     bool headMoving();
@@ -373,6 +376,7 @@ private:
     Point scaleOf(const Point& machine) const;
     // head.cpp
     HeadAngles headAnglesAt(double ms) const;
+    void sweepHead();
     Point stylusVectorAt(double ms) const;
     // realism.cpp
     double preTravel(const Point& direction) const;
@@ -424,6 +428,7 @@ private:
     double headStartMs_ = 0.0;
     double headEndMs_ = 0.0;
     std::int32_t headError_ = 0;
+    std::int32_t headErrorLater_ = 0; // becomes headError_ when the turn ends (a collision)
     // Calibration.
     std::vector<std::pair<std::string, double>> calibrationSettings_;
     bool calibrationPrepared_ = false;

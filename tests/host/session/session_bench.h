@@ -39,6 +39,9 @@ struct Sim {
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
+    decltype(&UccSim_QueueResult) queueResult = nullptr;
+    decltype(&UccSim_InjectFault) injectFault = nullptr;
+    decltype(&UccSim_ClearFault) clearFault = nullptr;
 
     // The recorded calls from index `from` on, "Class.operation(args)". (Reading a call costs as much as
     // the whole record holds, so tests with many calls read from an index taken just before.)
