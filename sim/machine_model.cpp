@@ -301,15 +301,7 @@ void MachineModel::latch(const Segment& seg, double atMs) {
     touch.primitive = contact.primitive;
     touch.expected = seg.touchPart;
     touch.reported = quantised(add(toController(touch.head), noise()));
-    if (touchLimit_ == 0) {
-        ++droppedTouches_;
-    } else {
-        if (touches_.size() >= touchLimit_) {
-            touches_.pop_front();
-            ++droppedTouches_;
-        }
-        touches_.push_back(touch);
-    }
+    recordTouch(touch);
     latched_ = touch.reported;
     latchReported_ = false;
     position_ = touch.head;
@@ -493,6 +485,18 @@ std::vector<Touch> MachineModel::touches() {
     std::lock_guard lock(mutex_);
     sync();
     return {touches_.begin(), touches_.end()};
+}
+
+void MachineModel::recordTouch(const Touch& touch) {
+    if (touchLimit_ == 0) {
+        ++droppedTouches_;
+        return;
+    }
+    if (touches_.size() >= touchLimit_) {
+        touches_.pop_front();
+        ++droppedTouches_;
+    }
+    touches_.push_back(touch);
 }
 
 void MachineModel::setTouchLimit(std::size_t limit) {

@@ -364,6 +364,7 @@ private:
     Point reportedNow() const;
     std::array<std::uint8_t, 8> statusNow() const;
     void latch(const Segment& segment, double atMs);
+    void recordTouch(const Touch& touch); // keeps the truth of the last touchLimit_ touches
     void startBackOff(const Point& from, const Point& travel, double atMs);
     void endDatumSearch(std::int32_t homing);
     bool insideTravel(const Point& machine) const;

@@ -87,7 +87,7 @@ void MachineModel::sweepHead() {
             touch.timeMs = ms;
             touch.primitive = d.primitive;
             touch.expected = false;
-            touches_.push_back(touch);
+            recordTouch(touch);
             // The angles run as before up to the collision and stay there.
             headTo_ = at;
             headEndMs_ = ms;

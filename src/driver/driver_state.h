@@ -8,6 +8,7 @@
 #include "driver/operator_texts.h"
 #include "motion/blend_sequence.h"
 #include "platform/platform.h"
+#include "status/system_status_record.h"
 #include "ui/live_status_view.h"
 
 #include <array>
@@ -97,6 +98,9 @@ struct DriverState {
     std::uint8_t mcuEvent = 0;
     std::uint32_t lastReportedAxisStatus = 0;
     std::uint32_t lastReportedErrorStatus = 0;
+    // The long system status record of the last successful read (all zero before it); kept across
+    // setup dialogs and shut-downs.
+    SystemStatusRecord systemStatus;
 
     // Point buffer: the entries after pointReadIndex up to pointWriteIndex wait to be announced.
     std::array<PointRecord, PointBufferSize> pointBuffer{};

@@ -85,6 +85,9 @@ bool cntInitHardware(DriverContext& ctx) {
     loadMachineSetup(ctx);
     deriveStartupSettings(st);
     if (!st.uccInstalled) {
+        // Refused: the exports must agree with the false the host gets, also after an earlier successful
+        // start-up. The server objects stay held; shut-down and unload release them.
+        st.driverInitialised = false;
         showOperatorText(ctx, OperatorText::uccNotInstalled);
         return false;
     }

@@ -13,9 +13,12 @@ namespace zmk::api {
 bool motMoveArcAbs(DriverContext& ctx, const double* arcAxis, double speed, double accel,
                    const double* arcCentre, double angle) {
     DriverState& st = ctx.state;
-    // Without a centre and an axis there is no arc to describe: refused before anything is logged or sent.
-    if (arcAxis == nullptr || arcCentre == nullptr)
+    // Without a centre and an axis there is no arc to describe: refused before anything is logged or sent,
+    // with the probe event and the error bits cleared as after every arc call.
+    if (arcAxis == nullptr || arcCentre == nullptr) {
+        finishMoveCall(st);
         return false;
+    }
     bool result = false;
     takeMoveSpeeds(ctx, speed, accel);
 

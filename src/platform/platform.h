@@ -48,7 +48,8 @@ public:
     // Directory of the host's executable, with its trailing separator.
     virtual std::string executableDirectory() = 0;
 
-    // Whole-file writes for the log: create anew (truncate) or append. False when it cannot be written.
+    // Whole-file writes for the log: create anew (truncate), or append to an existing file; appending
+    // never creates the file. False when it cannot be written (for an append: also when it is missing).
     virtual bool writeFile(std::string_view path, std::string_view bytes, bool append) = 0;
 
     // Raw INI access. readIni gives nullopt when the key (or file, or section) is missing and the raw

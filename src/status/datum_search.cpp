@@ -93,10 +93,12 @@ bool cntStartSearchDatum(DriverContext& ctx, WindowHandle window, const std::uin
             follow = true;
     logEntry(ctx, "the datum byte is ");
     // The search starts whatever the bytes held; only a requested axis makes the poll follow it. A start
-    // that fails part-way is not followed and leaves the driver off.
+    // that fails part-way is not followed and leaves the driver off; an earlier search that was still
+    // followed is not followed on the new objects either, so no datum-found message can come from it.
     try {
         startDatumSearch(ctx);
     } catch (const ServerCallFailed&) {
+        st.datumSearchActive = false;
         st.controllerState = csOff;
         throw;
     }

@@ -3,13 +3,20 @@
 #include "driver/api.h"
 #include "driver/log.h"
 
+#include <exception>
+
 namespace zmk::api {
 
 inline constexpr std::uint32_t errorBits = 0x4000u | 0x20000u;
 
 bool motGetAxisStatus(DriverContext& ctx, std::uint32_t* status) {
     DriverState& st = ctx.state;
-    cntIdleAction(ctx);
+    // The export cannot fail: a server call that fails inside the poll ends the poll, and the word as it
+    // stands is still reported and the move-end hold still released.
+    try {
+        cntIdleAction(ctx);
+    } catch (const std::exception&) {
+    }
     const std::uint32_t value = st.statusFlags;
     if (status != nullptr)
         *status = value;

@@ -17,22 +17,28 @@ const WatchedValue watchedValues[7] = {
     {&IUccMcuState::mcuValue21, 2},
 };
 
+// An MCU state that cannot be read, whether the server reports it or the call itself fails, is not an
+// error: the detection stops there and the status read goes on. Events found before are kept.
 void detectMcuEvents(DriverContext& ctx, std::uint8_t& mcuEvent) {
     DriverState& st = ctx.state;
     ComPtr<IUccMcuState> state;
     std::int32_t ok = 0;
-    check(st.mcuAssessorObject->readMcuState(state.put(), &ok), "UCC_MCUAssessor.readMcuState");
-    if (ok == 0 || !state)
+    if (FAILED(st.mcuAssessorObject->readMcuState(state.put(), &ok)) || ok == 0 || !state)
         return;
     for (std::size_t i = 0; i < 7; ++i) {
         IUccMcuState* mcu = state.get();
         const auto read = watchedValues[i].read;
         std::int32_t value = 0;
-        check((mcu->*read)(&value), "MCU state read");
+        if (FAILED((mcu->*read)(&value)))
+            return;
         if (value == st.mcuWatchedValues[i])
             continue;
-        check((mcu->*read)(&st.mcuWatchedValues[i]), "MCU state read");
-        check((mcu->*read)(&value), "MCU state read");
+        std::int32_t remembered = 0;
+        if (FAILED((mcu->*read)(&remembered)))
+            return;
+        st.mcuWatchedValues[i] = remembered;
+        if (FAILED((mcu->*read)(&value)))
+            return;
         if (value != 0)
             mcuEvent = watchedValues[i].eventCode;
     }

@@ -200,7 +200,7 @@ void SetupDialogModel::activePageChanged(SetupPage page) {
 }
 
 void SetupDialogModel::fillStatusPage() {
-    if (ctx_.state.driverInitialised && readSystemStatus(ctx_, statusRecord_) != 0)
+    if (ctx_.state.driverInitialised && readSystemStatus(ctx_, ctx_.state.systemStatus) != 0)
         showWarning(ctx_, statusReadErrorText);
     writeStatusGrid();
 }
@@ -220,10 +220,10 @@ void SetupDialogModel::writeStatusGrid() {
         std::string value;
         switch (item.source) {
         case Source::byteField:
-            value = std::to_string(statusRecord_.bytes.at(item.index));
+            value = std::to_string(ctx_.state.systemStatus.bytes.at(item.index));
             break;
         case Source::realField:
-            value = formatReal(statusRecord_.reals.at(item.index), separator);
+            value = formatReal(ctx_.state.systemStatus.reals.at(item.index), separator);
             break;
         case Source::text:
             value = item.text;

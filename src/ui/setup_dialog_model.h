@@ -110,8 +110,6 @@ private:
     std::vector<FloatEditModel> machineEdits_;
     std::array<std::array<std::string, machineGridRows>, machineGridColumns> machineGrid_{};
     std::array<std::array<std::string, statusGridRows>, statusGridColumns> statusGrid_{};
-    // The values of the last successful read while this dialog exists; zeros before it.
-    SystemStatusRecord statusRecord_;
     std::string statusButtonCaption_;
     bool statusButtonVisible_ = false;
     SetupPage activePage_ = SetupPage::controllerSetup;

@@ -40,7 +40,7 @@ void restart(bench::StartedDriver& driver, const std::array<std::uint8_t, 8>& st
     sim.setExtendedStatus(bytes);
     sim.setPosition(100.25, 200.5, -50.125);
     driver.platform.messages.clear();
-    driver.platform.files.erase(driver.ctx.state.driverLog);
+    driver.platform.files[driver.ctx.state.driverLog].clear();
 }
 
 void trim(benchmark::State& state, bench::StartedDriver& driver, const std::array<std::uint8_t, 8>& status) {

@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform.boxes.clear();
         // The log lives in memory: keep it from growing without bound over a long input.
         if (!st.driverLog.empty())
-            platform.files.erase(st.driverLog);
+            platform.files[st.driverLog].clear();
     }
     zmk::api::onUnload(ctx);
     sim.reset();

@@ -74,11 +74,26 @@ TEST_F(ArcMoves, CollectedPointsStayCollectedAcrossAnArc) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
-TEST_F(ArcMoves, WithoutCentreOrAxisNothingIsSent) {
-    EXPECT_FALSE(api::motMoveArcAbs(ctx, nullptr, 12.5, 12.5, centre.data(), 90.0));
-    EXPECT_FALSE(api::motMoveArcAbs(ctx, axis.data(), 12.5, 12.5, nullptr, 90.0));
+TEST_F(ArcMoves, WithoutCentreOrAxisNothingIsSentAndTheErrorsAreStillCleared) {
+    const struct {
+        const char* name;
+        const double* axis;
+        const double* centre;
+    } cases[] = {{"no axis", nullptr, centre.data()}, {"no centre", axis.data(), nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx.state.statusFlags =
+            statusBit::motionStopped | statusBit::probeDeflected | statusBit::noMeasuredPoint;
+        ctx.state.probeEvent = 1;
+        ctx.state.controllerState = asReady;
+        EXPECT_FALSE(api::motMoveArcAbs(ctx, c.axis, 12.5, 12.5, c.centre, 90.0));
+        EXPECT_EQ(ctx.state.statusFlags, statusBit::motionStopped);
+        EXPECT_EQ(ctx.state.probeEvent, 0);
+        EXPECT_EQ(ctx.state.controllerState, asReady);
+    }
     EXPECT_TRUE(calls().empty());
-    EXPECT_NE(ctx.state.controllerState, asMoving);
+    EXPECT_TRUE(logLines().empty());
+    EXPECT_TRUE(platform.boxes.empty());
 }
 
 class ArcMovesOffline : public ControllerTest {};

@@ -4,6 +4,8 @@
 #include "controller/server_objects.h"
 #include "controller_fixture.h"
 
+#include <functional>
+
 namespace zmk::test {
 namespace {
 
@@ -47,7 +49,7 @@ protected:
 };
 
 TEST_F(DatumSearch, StartBeepsPreparesFreshObjectsAndStartsTheSearch) {
-    platform.files.erase(logPath);
+    clearLog();
     const AxisBytes axes{1, 0, 0};
     EXPECT_TRUE(cntStartSearchDatum(ctx, datumWindow, axes.data()));
     EXPECT_EQ(calls(), startCalls);
@@ -108,7 +110,7 @@ TEST_F(ControllerTest, StartBeforeStartUpOrWithoutAxesOnlyLogsItsEntry) {
     EXPECT_TRUE(sim().lines().empty());
     ASSERT_TRUE(api::cntInitHardware(ctx));
     clearCalls();
-    platform.files.erase(logPath);
+    clearLog();
     EXPECT_TRUE(cntStartSearchDatum(ctx, datumWindow, nullptr));
     EXPECT_EQ(logLines(), std::vector<std::string>{">  cnt_Start Search Datum "});
 
@@ -196,7 +198,7 @@ TEST_F(DatumSearch, TheSecondReadingOfAnEndedSearchDecidesTheOutcome) {
 
 TEST_F(DatumSearch, StopEndsTheSearchOnceAndKeepsTheState) {
     start();
-    platform.files.erase(logPath);
+    clearLog();
     cntStopSearchDatum(ctx);
     EXPECT_EQ(calls(), std::vector<std::string>{"CoUCC_Home.stopHoming()"});
     EXPECT_EQ(logLines(), std::vector<std::string>{">  cnt_StopSearchdatum "});
@@ -222,6 +224,58 @@ TEST_F(DatumSearch, AStartThatFailsPartWayIsNotFollowedAndLeavesTheDriverOff) {
     clearCalls();
     cntIdleAction(ctx);
     EXPECT_EQ(homingReads(), 0);
+}
+
+// A restart while a search is followed, failing at any call of its start: the earlier search is not
+// followed on the objects that are left, so no datum-found message follows a start reported as failed.
+TEST_F(DatumSearch, ARestartThatFailsPartWayEndsTheFollowingOfTheEarlierSearch) {
+    const struct {
+        const char* name;
+        std::function<void()> script;
+    } cases[] = {
+        {"home object not created", [] { sim().setCreateResult("CoUCC_Home", E_FAIL); }},
+        {"homing initialise fails", [] { sim().setHresult("CoHoming", "initialise", E_FAIL); }},
+        {"start fails", [] { sim().setHresult("CoUCC_Home", "startHoming", E_FAIL); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        ASSERT_TRUE(ctx.state.datumSearchActive);
+        c.script();
+        const AxisBytes axes{1, 0, 0};
+        EXPECT_THROW(cntStartSearchDatum(ctx, datumWindow, axes.data()), ServerCallFailed);
+        EXPECT_FALSE(ctx.state.datumSearchActive);
+        EXPECT_EQ(ctx.state.controllerState, csOff);
+
+        sim().setCreateResult("CoUCC_Home", S_OK);
+        sim().setHresult("CoHoming", "initialise", S_OK);
+        sim().setHresult("CoUCC_Home", "startHoming", S_OK);
+        sim().queueHomingStatus(1);
+        platform.messages.clear();
+        clearCalls();
+        cntIdleAction(ctx);
+        EXPECT_EQ(homingReads(), 0);
+        EXPECT_TRUE(datumMessages().empty());
+        EXPECT_TRUE(contains(calls(), "CoUCC_MCUAssessor.readMcuState()")) << "the MCU read resumes";
+        EXPECT_NE(ctx.state.statusFlags & datumRequiredBit, 0u) << "the datum is still missing";
+    }
+}
+
+TEST_F(DatumSearch, AStopWhoseCallFailsStillEndsTheFollowing) {
+    start();
+    sim().setHresult("CoUCC_Home", "stopHoming", E_FAIL);
+    EXPECT_THROW(cntStopSearchDatum(ctx), ServerCallFailed);
+    EXPECT_EQ(calls(), std::vector<std::string>{"CoUCC_Home.stopHoming()"});
+    EXPECT_FALSE(ctx.state.datumSearchActive);
+    EXPECT_FALSE(ctx.state.datumSearchRequired);
+
+    sim().queueHomingStatus(1);
+    clearCalls();
+    cntIdleAction(ctx);
+    EXPECT_EQ(homingReads(), 0);
+    EXPECT_TRUE(datumMessages().empty());
+    EXPECT_EQ(ctx.state.controllerState, csDatumSearch);
+    EXPECT_EQ(ctx.state.statusFlags & datumRequiredBit, 0u);
 }
 
 TEST_F(DatumSearch, ReleasedObjectsDuringASearchAreNeverCalled) {

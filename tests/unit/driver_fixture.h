@@ -20,8 +20,14 @@ class DriverTest : public ::testing::Test {
 protected:
     DriverTest() : ctx(platform) { api::onLoad(ctx); }
 
-    // Binds the log as cnt_InitDataTransfer does, without running its other steps.
-    void bindLogForTest() { ctx.state.driverLog = logPath; }
+    // Binds the log as cnt_InitDataTransfer does, without running its other steps, to a log file left by
+    // an earlier start-up (appending never creates it).
+    void bindLogForTest() {
+        ctx.state.driverLog = logPath;
+        platform.files.try_emplace(logPath);
+    }
+    // Empties the log file (it stays present, so later entries are appended to it).
+    void clearLog() { platform.files[logPath].clear(); }
     std::vector<std::string> logLines() const { return platform.lines(logPath); }
 
     FakePlatform platform;

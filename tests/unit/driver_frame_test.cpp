@@ -122,7 +122,7 @@ TEST_F(DriverTest, ExportsBeforeStartUpGiveTheirResultsAndEntryLinesAndSendNothi
     for (const ExportCase& c : notInitialisedCases()) {
         SCOPED_TRACE(c.name);
         bindLogForTest();
-        platform.files.erase(logPath);
+        clearLog();
         EXPECT_EQ(c.call(ctx), c.expected);
         const auto lines = logLines();
         if (c.logLine == nullptr) {
@@ -210,6 +210,31 @@ TEST_F(DriverTest, DataTransferStartWithoutALogFileWritesNothing) {
     platform.missingDirs.insert("C:\\CMM\\LOG\\");
     EXPECT_TRUE(cntInitDataTransfer(ctx, 0x42));
     EXPECT_TRUE(platform.files.empty());
+}
+
+TEST_F(DriverTest, DataTransferStartBeforeStartUpWithoutALogFileCreatesNone) {
+    // The LOG folder exists, the log file does not: only a start-up creates it.
+    EXPECT_TRUE(cntInitDataTransfer(ctx, 0x42));
+    EXPECT_EQ(motGetNoCoord(ctx), 3);
+    EXPECT_TRUE(cntDisableProbe(ctx));
+    EXPECT_EQ(platform.files.count(logPath), 0u);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(DriverTest, ALogDeletedMidSessionGetsNoEntriesUntilTheNextStartUp) {
+    cntInitHardware(ctx);
+    motGetNoCoord(ctx);
+    ASSERT_EQ(logLines(), (std::vector<std::string>{">  mot_inithardware ", ">  mot_getnoofcoords "}));
+
+    platform.files.erase(logPath); // the operator deletes the log while the host runs
+    motGetNoCoord(ctx);
+    motMotorsInstalled(ctx);
+    EXPECT_TRUE(cntInitDataTransfer(ctx, 0x42));
+    EXPECT_EQ(platform.files.count(logPath), 0u);
+
+    cntInitHardware(ctx);
+    motMotorsInitialized(ctx);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{">  mot_inithardware ", ">  mot_MotorsInitialized "}));
 }
 
 TEST_F(DriverTest, BoxesCarryTheCaptionAndStyles) {

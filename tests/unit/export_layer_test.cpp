@@ -120,6 +120,50 @@ TEST(ExportLayer, ServerFailureDuringStartUpReturnsFalseAndTheDriverStaysUsable)
                        ">  mot_getnoofcoords \r\n");
 }
 
+// The system platform appends only to a log that exists: the start-up creates it, and a log deleted
+// while the driver is loaded stays deleted until the next start-up, whatever else the host calls.
+TEST(ExportLayer, OnlyTheStartUpCreatesTheLogFile) {
+    const fs::path base = executableDirectory().parent_path();
+    const fs::path logFile = base / "LOG" / "ZMK_VAV1.LOG";
+    fs::create_directories(base / "INI");
+    fs::create_directories(base / "LOG");
+    {
+        std::ofstream settings(base / "INI" / "vav1_drv.ini", std::ios::binary | std::ios::trunc);
+        settings << "[Setup]\r\nInstalled=1\r\nMachineSetupFile=" << (base / "INI" / "none.txt").string()
+                 << "\r\n";
+    }
+    fs::remove(logFile);
+#if !defined(_WIN32)
+    setenv("ZMK_UCC_SERVER", (base / "no-such-server.so").c_str(), 1);
+#endif
+    LoadedDriver driver(driverLibrary());
+    ASSERT_TRUE(driver.loaded());
+    using BoolFn = std::uint8_t(ZMK_TEST_CALL*)();
+    using IntFn = std::int32_t(ZMK_TEST_CALL*)();
+    auto initHardware = driver.function<BoolFn>("cnt_InitHardware");
+    auto initDataTransfer =
+        driver.function<std::uint8_t(ZMK_TEST_CALL*)(std::uint32_t)>("cnt_InitDataTransfer");
+    auto getNoCoord = driver.function<IntFn>("mot_GetNoCoord");
+    ASSERT_TRUE(initHardware && initDataTransfer && getNoCoord);
+
+    EXPECT_EQ(initDataTransfer(0), 1);
+    EXPECT_EQ(getNoCoord(), 3);
+    EXPECT_FALSE(fs::exists(logFile)) << "a data-transfer start before any start-up created the log";
+
+    EXPECT_EQ(initHardware(), 0); // no controller server: refused before any box
+    ASSERT_TRUE(fs::exists(logFile));
+    fs::remove(logFile);
+    EXPECT_EQ(getNoCoord(), 3);
+    EXPECT_EQ(initDataTransfer(0), 1);
+    EXPECT_FALSE(fs::exists(logFile)) << "an entry recreated the deleted log";
+
+    EXPECT_EQ(initHardware(), 0);
+    EXPECT_EQ(getNoCoord(), 3);
+    std::ifstream log(logFile, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, ">  mot_inithardware \r\n>  mot_getnoofcoords \r\n");
+}
+
 } // namespace
 
 #if !defined(_WIN32)

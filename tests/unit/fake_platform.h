@@ -33,15 +33,15 @@ struct RecordedMessage {
 class FakePlatform : public Platform {
 public:
     // Programmable answers and behaviour.
-    std::deque<int> boxAnswers;          // popped in turn; when empty OK boxes answer idOk, Yes/No idNo
-    std::function<void()> onBox;         // runs inside every box (a nested message loop re-entering)
+    std::deque<int> boxAnswers;  // popped in turn; when empty OK boxes answer idOk, Yes/No idNo
+    std::function<void()> onBox; // runs inside every box (a nested message loop re-entering)
     std::string exeDir = "C:\\CMM\\BIN\\";
     char separator = '.';
     std::uint32_t ticks = 0;
-    std::uint32_t tickStep = 0;          // added after every tickCount() read
-    std::map<std::string, std::string> files;
-    std::set<std::string> readOnly;      // paths that cannot be written
-    std::set<std::string> missingDirs;   // directory prefixes that do not exist
+    std::uint32_t tickStep = 0;                       // added after every tickCount() read
+    std::map<std::string, std::string> files;         // a path not in the map is a missing file
+    std::set<std::string> readOnly;                   // paths that cannot be written
+    std::set<std::string> missingDirs;                // directory prefixes that do not exist
     std::map<std::string, std::string> languageTexts; // key -> text
     std::set<WindowHandle> closedWindows;
     // Object creation; by default no class is registered.
@@ -80,9 +80,13 @@ public:
         const std::string p(path);
         if (!writable(p))
             return false;
-        if (append)
-            files[p] += bytes;
-        else
+        if (append) {
+            // Appending never creates a file: a file missing from `files` stays missing.
+            auto file = files.find(p);
+            if (file == files.end())
+                return false;
+            file->second += bytes;
+        } else
             files[p] = std::string(bytes);
         return true;
     }

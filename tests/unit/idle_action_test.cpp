@@ -20,7 +20,7 @@ protected:
         startUp();
         ctx.state.msgReceiverWindow = hostWindow;
         bindLogForTest();
-        platform.files.erase(logPath);
+        clearLog();
     }
 
     // One poll with the controller reporting this position and these status bytes; the tick count
@@ -142,10 +142,24 @@ TEST_F(IdlePoll, DirectionKeepsUntilTheTravelExceedsTheDistanceAndANegativeInter
     EXPECT_NEAR(ctx.state.travelDistance, 0.5, 1e-9);
 }
 
+// A travel whose squared length overflows (scale increments of absurd size in the machine file) gives no
+// direction: the previous one is kept instead of turning into zeros over an infinite distance.
+TEST_F(IdlePoll, ATravelWhoseLengthIsNotFiniteKeepsThePreviousDirection) {
+    const std::array<std::uint8_t, 8> idle{engagedNotDeflected, 0, modeHold};
+    poll({5, 5, 5}, idle);
+    poll({5, 5, 5.3}, idle);
+    ASSERT_EQ(ctx.state.travelDirection, (Triple{0, 0, 1}));
+    ctx.state.machineDescription.axisResolution = {1e300, 1e300, 1e300};
+    poll({5, 5, 5.3}, idle);
+    EXPECT_EQ(ctx.state.travelDirection, (Triple{0, 0, 1}));
+    EXPECT_NEAR(ctx.state.travelDistance, 0.3, 1e-9);
+    EXPECT_EQ(ctx.state.trackRefCounts, (Counts{5000, 5000, 5300}));
+}
+
 TEST_F(IdlePoll, StatusChangesArePostedAndLogged) {
     poll({0, 0, 0}, {engagedNotDeflected, 0, modeHold});
     platform.messages.clear();
-    platform.files.erase(logPath);
+    clearLog();
     poll({0, 0, 0}, {engagedNotDeflected, 0, modeHold});        // unchanged: no message
     poll({0, 0, 0}, {engagedNotDeflected | 0x01, 0, modeHold}); // emergency stop
     std::vector<RecordedMessage> statusMessages;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace zmk {
 namespace {
 
@@ -15,7 +17,9 @@ struct BaseDirCase {
 
 class BaseDirectory : public ::testing::TestWithParam<BaseDirCase> {};
 
-TEST_P(BaseDirectory, FollowsTheBinRule) { EXPECT_EQ(baseDirectoryFor(GetParam().exeDir), GetParam().base); }
+TEST_P(BaseDirectory, FollowsTheBinRule) {
+    EXPECT_EQ(baseDirectoryFor(GetParam().exeDir), GetParam().base);
+}
 
 INSTANTIATE_TEST_SUITE_P(Examples, BaseDirectory,
                          ::testing::Values(BaseDirCase{"C:\\CMM\\BIN\\", "C:\\CMM\\"},
@@ -35,6 +39,19 @@ TEST(LogFormat, FixedWidthForms) {
     EXPECT_EQ(boolText(false, 4), "FALSE");
     EXPECT_EQ(hexText(0x4004u), "00004004");
     EXPECT_EQ(hexText(0xFFFF8005u), "FFFF8005");
+}
+
+// Values no position reaches: exponent form from 1e20 on (fixed form would run to hundreds of digits),
+// and names for the values that have no digits, each right-aligned in the width.
+TEST(LogFormat, HugeAndNonFiniteRealsStayShort) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(fixedText(1e19, 10, 4), "10000000000000000000.0000");
+    EXPECT_EQ(fixedText(1e20, 10, 4), "1.0000E+20");
+    EXPECT_EQ(fixedText(-2.5e300, 10, 6), "-2.500000E+300");
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::max(), 5, 2), "1.80E+308");
+    EXPECT_EQ(fixedText(std::numeric_limits<double>::quiet_NaN(), 10, 4), "       Nan");
+    EXPECT_EQ(fixedText(inf, 10, 4), "      +Inf");
+    EXPECT_EQ(fixedText(-inf, 6, 2), "  -Inf");
 }
 
 } // namespace

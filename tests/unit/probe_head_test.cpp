@@ -182,7 +182,7 @@ TEST_F(ControllerTest, InitialiseWithoutADriverClearsTheHeadAndKeepsItsWindow) {
 TEST_F(ProbeHead, AMoveTurnsTheHeadLogsItAndClearsTheMoveEndBits) {
     initialiseHead();
     bindLogForTest();
-    platform.files.erase(logPath);
+    clearLog();
     sim().setErrorText(0, "No error");
     ctx.state.statusFlags = moveEndBits | 0x100u | 0x1u;
     EXPECT_TRUE(ph9MoveTo(ctx, 90, -7.5));
@@ -212,7 +212,7 @@ TEST_F(ProbeHead, AHeadErrorIsLoggedKeptAndSignalledOnlyWhenCheckStatusIsOne) {
         SCOPED_TRACE(std::to_string(c.checkStatus) + (c.moveDone ? " done" : " not done"));
         initialiseHead();
         bindLogForTest();
-        platform.files.erase(logPath);
+        clearLog();
         platform.messages.clear();
         ctx.state.headLastA = 1;
         ctx.state.headLastB = 2;
@@ -255,7 +255,7 @@ TEST_F(ProbeHead, AMoveRefreshesTheLiveWindowWithTheReadBackAngles) {
 
 TEST_F(ProbeHead, AMoveBeforeInitialisationCallsNothingButStillRefreshesAndClears) {
     bindLogForTest();
-    platform.files.erase(logPath);
+    clearLog();
     ctx.state.headLastError = 7;
     ctx.state.statusFlags = moveEndBits | 0x8u;
     attachLiveWindow();
@@ -281,7 +281,7 @@ TEST_F(ProbeHead, AfterShutDownTheHeadCallsReportFalseWithoutTouchingTheServer) 
     ASSERT_TRUE(api::cntDeInitHardware(ctx));
     ASSERT_TRUE(ctx.state.headInitialised);
     bindLogForTest();
-    platform.files.erase(logPath);
+    clearLog();
     clearCalls();
     double a = 5;
     double b = 6;

@@ -304,6 +304,42 @@ TEST_F(SetupDialogStatusTest, RefusedReadWarnsAndKeepsThePreviousValues) {
     EXPECT_EQ(dialog.statusCell(6, 3), "2.5");
 }
 
+TEST_F(SetupDialogStatusTest, ASecondDialogWhoseReadIsRefusedShowsTheValuesOfTheFirst) {
+    startUp();
+    scriptStatus(10);
+    runSetupDialog(ctx, [](SetupDialogModel& dialog) {
+        EXPECT_EQ(dialog.statusCell(2, 1), "10");
+        return false;
+    });
+    ASSERT_TRUE(platform.boxes.empty());
+
+    sim().setResult("CoUCC_cmd_read_system_status", "execute", 0, 6);
+    sim().setErrorText(6, "busy");
+    SetupDialogModel second(ctx);
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"Error in read position is: 6   busy", "System Status Read Error"}));
+    EXPECT_EQ(second.statusCell(2, 1), "10");  // System Units
+    EXPECT_EQ(second.statusCell(2, 12), "12"); // Data Filtering
+    EXPECT_EQ(second.statusCell(6, 3), "2.5"); // XY Squareness
+    EXPECT_EQ(second.statusCell(6, 14), "-10");
+    second.statusButtonClick();
+    EXPECT_EQ(second.statusCell(2, 1), "10.5"); // X Filter Constant 1
+}
+
+TEST_F(SetupDialogStatusTest, AfterShutDownTheDialogShowsTheLastValuesWithoutReading) {
+    startUp();
+    scriptStatus(10);
+    { SetupDialogModel first(ctx); }
+    ASSERT_TRUE(api::cntDeInitHardware(ctx));
+    platform.boxes.clear();
+    clearCalls();
+    SetupDialogModel later(ctx);
+    EXPECT_EQ(statusReads(), 0u);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(later.statusCell(2, 2), "11"); // MachineType
+    EXPECT_EQ(later.statusCell(6, 14), "-10");
+}
+
 TEST_F(SetupDialogStatusTest, FailingServerCallOnOpeningShowsTheFormErrorAndStoresNothing) {
     startUp();
     sim().setCreateResult("CoUCC_cmd_read_system_status", static_cast<HRESULT>(0x80040154u));

@@ -310,5 +310,37 @@ TEST_F(ControllerTest, MotorQueriesAfterStartUp) {
     EXPECT_TRUE(api::motMotorsInstalled(ctx));
 }
 
+// A start-up refused because the controller is no longer marked installed, after a successful one: the
+// exports agree with the false the host got, and the server objects stay held until shut-down or unload.
+TEST_F(ControllerTest, ARefusedStartUpAfterASuccessfulOneLeavesTheDriverNotInitialised) {
+    for (const bool shutDown : {true, false}) {
+        SCOPED_TRACE(shutDown ? "released by shut-down" : "released by unload");
+        sim().reset();
+        setStatus({0x40, 0x00, 0x02, 0x02, 0, 0, 0, 0});
+        platform.files[settingsPath] = "[Setup]\r\nInstalled=1\r\nMachineSetupFile=" + machinePath + "\r\n";
+        startUp();
+        const int held = sim().liveTotal();
+        ASSERT_GT(held, 0);
+
+        platform.files[settingsPath] = "[Setup]\r\nInstalled=0\r\n";
+        EXPECT_FALSE(cntInitHardware(ctx));
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"UCC not installed"});
+        EXPECT_FALSE(ctx.state.driverInitialised);
+        EXPECT_FALSE(api::motMotorsInitialized(ctx));
+        EXPECT_FALSE(api::motInitMotors(ctx));
+        EXPECT_FALSE(api::motDeInitMotors(ctx));
+        EXPECT_FALSE(api::cntIdleAction(ctx));
+        EXPECT_TRUE(calls().empty()) << "nothing is sent to the controller";
+        EXPECT_EQ(sim().liveTotal(), held) << "the objects stay held";
+
+        if (shutDown)
+            EXPECT_TRUE(cntDeInitHardware(ctx));
+        else
+            api::onUnload(ctx);
+        EXPECT_EQ(sim().liveTotal(), 0);
+        platform.boxes.clear();
+    }
+}
+
 } // namespace
 } // namespace zmk::test

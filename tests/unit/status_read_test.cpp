@@ -64,6 +64,35 @@ TEST_F(StatusRead, AFailedMcuReadIsSkippedSilently) {
     EXPECT_TRUE(platform.boxes.empty());
 }
 
+TEST_F(StatusRead, AnMcuStateCallThatFailsIsSkippedAndTheReadGoesOn) {
+    // Operation 1 changes to 4 (event 4), then operation 53 to 1 (event 1); a call failing on the way
+    // ends the detection with the events found before it.
+    const struct {
+        const char* className;
+        const char* operation;
+        std::uint8_t event;
+    } cases[] = {{"CoUCC_MCUAssessor", "readMcuState", 0},
+                 {"MCUState", "mcuValue1", 0},
+                 {"MCUState", "mcuValue53", 4},
+                 {"MCUState", "none", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        sim().reset();
+        ctx.state.mcuWatchedValues = {};
+        sim().setMcuValue(1, 4);
+        sim().setMcuValue(53, 1);
+        sim().setPosition(4, 5, 6);
+        setStatus({0x40, 0x01, 0x02});
+        sim().setHresult(c.className, c.operation, E_FAIL);
+        std::uint8_t event = 0xFF;
+        EXPECT_EQ(readControllerStatus(ctx, ctx.state.positionMm, ctx.state.extendedStatus, event), 0);
+        EXPECT_EQ(event, c.event);
+        EXPECT_EQ(ctx.state.positionMm, (Triple{4, 5, 6}));
+        EXPECT_EQ(ctx.state.extendedStatus[1], 0x01);
+        EXPECT_TRUE(platform.boxes.empty());
+    }
+}
+
 TEST_F(StatusRead, NoMcuReadWhileADatumSearchIsFollowed) {
     ctx.state.datumSearchActive = true;
     clearCalls();
@@ -102,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "*** Error in read extended status is: 31   bus error", false}));
 
 TEST_F(StatusRead, ErrorStatusIsReadOnce) {
-    platform.files.erase(logPath);
+    clearLog();
     ctx.state.statusFlags = 0x4000 | 0x20000 | 0x2;
     std::uint32_t status = 0;
     EXPECT_TRUE(api::motGetErrorStatus(ctx, &status));
@@ -124,6 +153,27 @@ TEST_F(StatusRead, AxisStatusPollsAndLogsOnlyChanges) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), ">  mot_GetAxisStatus = 00000006"), 1);
     const auto traffic = calls();
     EXPECT_EQ(std::count(traffic.begin(), traffic.end(), "CoUCC_axis_position_and_status.updateStatus()"), 2);
+}
+
+// The status export cannot fail: a server call failing inside its poll ends the poll, and the export
+// still hands out the word, logs it and releases the move-end hold.
+TEST_F(StatusRead, AxisStatusStoresTheWordWhenItsPollFails) {
+    bindLogForTest();
+    ctx.state.statusFlags = 0x4u | 0x4000u;
+    ctx.state.moveEndHeld = true;
+    sim().setHresult("CoUCC_axis_position_and_status", "updateStatus", E_FAIL);
+    std::uint32_t status = 0;
+    EXPECT_TRUE(api::motGetAxisStatus(ctx, &status));
+    EXPECT_EQ(status, 0x4004u);
+    EXPECT_FALSE(ctx.state.moveEndHeld);
+    EXPECT_EQ(ctx.state.lastReportedAxisStatus, 0x4004u);
+    EXPECT_EQ(logLines().back(), ">  mot_GetAxisStatus = 00004004");
+    EXPECT_TRUE(platform.boxes.empty());
+
+    sim().setHresult("CoUCC_axis_position_and_status", "updateStatus", S_OK);
+    clearCalls();
+    EXPECT_TRUE(api::motGetAxisStatus(ctx, &status));
+    EXPECT_TRUE(contains(calls(), "CoUCC_axis_position_and_status.updateStatus()")) << "the next poll runs";
 }
 
 } // namespace

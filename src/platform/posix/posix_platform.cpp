@@ -7,10 +7,12 @@
 #include "platform/ini_file.h"
 #include "platform/posix/native_host.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -96,7 +98,23 @@ std::string PosixPlatform::executableDirectory() {
 }
 
 bool PosixPlatform::writeFile(std::string_view path, std::string_view bytes, bool append) {
-    std::FILE* file = std::fopen(posixPath(path).c_str(), append ? "ab" : "wb");
+    if (append) {
+        // Appending goes only to a file that exists: without O_CREAT a missing file is not made.
+        const int fd = ::open(posixPath(path).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += static_cast<std::size_t>(n);
+        }
+        return ::close(fd) == 0 && ok;
+    }
+    std::FILE* file = std::fopen(posixPath(path).c_str(), "wb");
     if (file == nullptr)
         return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

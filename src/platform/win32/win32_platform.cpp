@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,26 @@
 namespace zmk {
 namespace {
 
-HWND toHwnd(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)); }
+HWND toHwnd(WindowHandle window) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+}
+
+// Appends to a file that exists; a missing file is not created (OPEN_EXISTING). The file stays shared
+// for reading and writing, so another program reading the log does not make the entry fail.
+bool appendToExistingFile(const std::string& path, std::string_view bytes) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        ok = WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0 && written > 0;
+        done += written;
+    }
+    return CloseHandle(file) != 0 && ok;
+}
 
 class Win32Platform final : public Platform {
 public:
@@ -21,7 +41,8 @@ public:
     }
     bool postMessage(WindowHandle window, std::uint32_t message, std::uint32_t wParam,
                      std::uint32_t lParam) override {
-        return PostMessageA(toHwnd(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != 0;
+        return PostMessageA(toHwnd(window), message, static_cast<WPARAM>(wParam),
+                            static_cast<LPARAM>(lParam)) != 0;
     }
     bool isWindow(WindowHandle window) override { return IsWindow(toHwnd(window)) != 0; }
     void beep() override { MessageBeep(MB_OK); }
@@ -41,7 +62,9 @@ public:
         }
     }
     bool writeFile(std::string_view path, std::string_view bytes, bool append) override {
-        std::FILE* file = std::fopen(std::string(path).c_str(), append ? "ab" : "wb");
+        if (append)
+            return appendToExistingFile(std::string(path), bytes);
+        std::FILE* file = std::fopen(std::string(path).c_str(), "wb");
         if (file == nullptr)
             return false;
         bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -80,17 +103,22 @@ public:
     std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override {
         static_assert(sizeof(Guid) == sizeof(GUID));
         // Class context 5: in-process server or local server. COM is initialised by the host.
-        return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+        return CoCreateInstance(reinterpret_cast<const GUID&>(clsid), nullptr,
+                                CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 reinterpret_cast<const GUID&>(iid), object);
     }
-    std::string languageText(std::int32_t country, std::string_view key, std::string_view defaultText) override {
-        const char* text = GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
+    std::string languageText(std::int32_t country, std::string_view key,
+                             std::string_view defaultText) override {
+        const char* text =
+            GetLanguageText(country, std::string(key).c_str(), std::string(defaultText).c_str());
         return text != nullptr ? text : "";
     }
 };
 
 } // namespace
 
-std::unique_ptr<Platform> makeSystemPlatform() { return std::make_unique<Win32Platform>(); }
+std::unique_ptr<Platform> makeSystemPlatform() {
+    return std::make_unique<Win32Platform>();
+}
 
 } // namespace zmk

@@ -36,6 +36,8 @@ struct Sim {
     decltype(&UccSim_GetCall) getCall = nullptr;
     decltype(&UccSim_LiveCount) liveCount = nullptr;
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
+    decltype(&UccSim_LoadConfigFile) loadConfigFile = nullptr;
+    decltype(&UccSim_LastError) lastError = nullptr;
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
