@@ -61,8 +61,8 @@ HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& o
 }
 
 HRESULT SimObjectBase::reserved(const char* operation) noexcept {
-    answer(operation, {}, CallOut::none());
-    return E_NOTIMPL;
+    const HRESULT hr = answer(operation, {}, CallOut::none());
+    return hr == hrDisconnected ? hr : E_NOTIMPL;
 }
 
 void SimObjectBase::write(const CallOut& out, const Outcome& outcome) {

@@ -149,13 +149,15 @@ TEST_F(SimFaults, ALostLinkFailsEveryCallUntilTheLinkIsOpenedAgain) {
     EXPECT_EQ(hr, uccsim::hrDisconnected);
     std::int32_t ok = 0;
     EXPECT_EQ(sim.link->Open(&ok), uccsim::hrDisconnected) << "the cable is still out";
-    EXPECT_EQ(controller().callCount(), calls + 3) << "failed calls are recorded";
+    EXPECT_EQ(sim.link->reserved2(), uccsim::hrDisconnected) << "a placeholder fails like any call";
+    EXPECT_EQ(controller().callCount(), calls + 4) << "failed calls are recorded";
 
     ASSERT_EQ(UccSim_ClearFault("link"), 1);
     EXPECT_EQ(sim.poll().hr, uccsim::hrDisconnected) << "not opened yet";
     ASSERT_EQ(sim.link->Open(&ok), S_OK);
     EXPECT_EQ(ok, 1);
     EXPECT_EQ(sim.poll().hr, S_OK);
+    EXPECT_EQ(sim.link->reserved2(), E_NOTIMPL);
     EXPECT_EQ(sim.moveTo(120, 100, 100, 100, 0), 1);
 }
 

@@ -192,8 +192,8 @@ const FaultRow faultRows[] = {
     {"air", 3, false, ErrorKind::MachineFault, status::airPressureLow | status::fatalFault, false, false},
     {"servo", 3, false, ErrorKind::MachineFault, status::endFlag20, true, false},
     {"miss", 0, true, ErrorKind::NoTouch, status::noMeasuredPoint, false, false},
-    // Every call fails: the driver's status reads fail, it sees neither motion nor engaged servos.
-    {"link", 0, false, ErrorKind::MachineFault, 0, false, true},
+    // Every call fails: the driver refuses the move it cannot send.
+    {"link", 0, false, ErrorKind::CommandRefused, 0, false, true},
 };
 
 TEST_F(Scenario, EachFaultReachesTheHostAndTheMachineMeasuresAgainOnceItIsCleared) {
