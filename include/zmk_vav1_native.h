@@ -75,7 +75,9 @@ int32_t zmk_PendingMessages(ZmkWindow window);
  * style; returns the button id. An answer that is not a button of the box counts as the box's safe
  * button: OK for an OK box, No for a Yes/No box, Cancel where the box has one, Abort for
  * Abort/Retry/Ignore. The handler runs inside the driver call that shows the box: it must return (a box
- * blocks the driver as long as the operator takes), must not call the driver, and must not throw. */
+ * blocks the driver as long as the operator takes) and must not throw. A driver call made from the handler
+ * is re-entry, as from a Windows host's timer during a box: exports that only read the driver state
+ * answer, every other returns its failure value. */
 typedef int32_t (*ZmkBoxHandler)(void* context, const char* caption, const char* text, uint32_t style);
 
 /* Installs `handler` (with `context` handed back to it) for every later message box of the process;

@@ -163,7 +163,7 @@ void MachineModel::sync() {
 
 void MachineModel::planSegment(Segment& seg) const {
     const Point stylus = stylusVectorAt(headEndMs_);
-    seg.contact = findContact(seg.path, stylus, config_.tipRadius, config_.part);
+    seg.contact = probeBlind_ ? std::nullopt : findContact(seg.path, stylus, config_.tipRadius, config_.part);
     if (seg.contact) {
         const double extra = preTravel(seg.path.tangentAt(seg.contact->distance));
         seg.latchDistance = std::min(seg.path.length, seg.contact->distance + extra);
@@ -301,7 +301,7 @@ void MachineModel::latch(const Segment& seg, double atMs) {
     touch.primitive = contact.primitive;
     touch.expected = seg.touchPart;
     touch.reported = quantised(add(toController(touch.head), noise()));
-    touches_.push_back(touch);
+    recordTouch(touch);
     latched_ = touch.reported;
     latchReported_ = false;
     position_ = touch.head;
@@ -484,7 +484,52 @@ bool MachineModel::moving() {
 std::vector<Touch> MachineModel::touches() {
     std::lock_guard lock(mutex_);
     sync();
-    return touches_;
+    return {touches_.begin(), touches_.end()};
+}
+
+void MachineModel::recordTouch(const Touch& touch) {
+    if (touchLimit_ == 0) {
+        ++droppedTouches_;
+        return;
+    }
+    if (touches_.size() >= touchLimit_) {
+        touches_.pop_front();
+        ++droppedTouches_;
+    }
+    touches_.push_back(touch);
+}
+
+void MachineModel::setTouchLimit(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    touchLimit_ = limit;
+    while (touches_.size() > touchLimit_) {
+        touches_.pop_front();
+        ++droppedTouches_;
+    }
+}
+
+std::size_t MachineModel::touchCount() {
+    std::lock_guard lock(mutex_);
+    sync();
+    return droppedTouches_ + touches_.size();
+}
+
+std::size_t MachineModel::firstHeldTouch() {
+    std::lock_guard lock(mutex_);
+    return droppedTouches_;
+}
+
+std::optional<Touch> MachineModel::touch(std::size_t number) {
+    std::lock_guard lock(mutex_);
+    sync();
+    if (number < droppedTouches_ || number - droppedTouches_ >= touches_.size())
+        return std::nullopt;
+    return touches_[number - droppedTouches_];
+}
+
+void MachineModel::setProbeBlind(bool blind) {
+    std::lock_guard lock(mutex_);
+    probeBlind_ = blind;
 }
 
 std::optional<Point> MachineModel::latchedPoint() {

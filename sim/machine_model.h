@@ -48,6 +48,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -93,7 +94,7 @@ struct ButtonPress {
 // A row of the [faults] section: `<name> at <seconds> [args]` or `<name> on <event> [args]`. The model
 // keeps the rows; the controller layer acts on them.
 struct FaultRow {
-    int line = 0;
+    int line = 0; // of the file it was read from
     std::string name;
     bool atTime = true; // "at": timeMs is the model time; "on": event names the event
     double timeMs = 0.0;
@@ -159,7 +160,7 @@ struct Touch {
     Point direction{};   // unit direction of travel at contact
     Point head{};        // head centre where the probe triggered (contact plus pre-travel)
     Point reported{};    // the latched position the controller reports (controller coordinates, noise)
-    double timeMs = 0.0; // the model's time of contact
+    double timeMs = 0.0; // the model's time at which the probe triggered (contact plus pre-travel)
     std::size_t primitive = 0;
     bool expected = true; // made on the touch part of a probing move (touch speed > 0) or while jogging
 };
@@ -192,6 +193,7 @@ constexpr std::int32_t noHead = 7004;           // PH10 command without a head f
 constexpr std::int32_t calibrationProbe = 7005; // calibration of a probe that cannot scan
 constexpr std::int32_t badMcuMode = 7006;       // MCU mode outside 0..7
 constexpr std::int32_t badValue = 7007;         // a non-finite or out-of-range argument
+constexpr std::int32_t headCollision = 7008;    // PH10: the stylus met the part while the head turned
 } // namespace modelError
 const char* modelErrorText(std::int32_t code);
 
@@ -256,7 +258,9 @@ public:
     // PH10 head (model/head.cpp). moveHead starts turning to A, B and returns 0, or modelError::headAngle
     // for an angle outside the ranges or off the index grid (the head stays; the error is kept for
     // headError()) or modelError::noHead. The turn takes max(|dA|, |dB|) / speed; while it lasts the
-    // angles move linearly and headMoving() is true. headError() is the last head command's code.
+    // angles move linearly and headMoving() is true. A tip that meets the part on the way stops the head
+    // there: the touch is recorded (not latched as a point) and from that time headError() is
+    // modelError::headCollision. headError() is the last head command's code.
     std::int32_t moveHead(double a, double b);
     HeadAngles headAngles();
     bool headMoving();
@@ -305,7 +309,18 @@ public:
     Point tipCentre();    // tip centre, machine space
     std::array<std::uint8_t, 8> status();
     bool moving(); // moving, jogging, backing off or searching the datum
+    // The truth of the last touchLimit touches (oldest first; defaultTouchLimit until set), so that a model
+    // that runs for days keeps its memory flat. touchCount() counts every touch, firstHeldTouch() is the
+    // number of the oldest one held.
+    static constexpr std::size_t defaultTouchLimit = 10000;
     std::vector<Touch> touches();
+    void setTouchLimit(std::size_t limit);
+    std::size_t touchCount();
+    std::size_t firstHeldTouch();
+    std::optional<Touch> touch(std::size_t number); // touch `number` (0 first), while it is held
+    // While blind the probe does not see the part: a probing move meets nothing and ends at its target
+    // (a fault of the controller layer).
+    void setProbeBlind(bool blind);
     std::optional<Point> latchedPoint(); // the latched position as reported, until the next move
     const MachineConfig& config() const { return config_; }
 
@@ -349,6 +364,7 @@ private:
     Point reportedNow() const;
     std::array<std::uint8_t, 8> statusNow() const;
     void latch(const Segment& segment, double atMs);
+    void recordTouch(const Touch& touch); // keeps the truth of the last touchLimit_ touches
     void startBackOff(const Point& from, const Point& travel, double atMs);
     void endDatumSearch(std::int32_t homing);
     bool insideTravel(const Point& machine) const;
@@ -361,6 +377,7 @@ private:
     Point scaleOf(const Point& machine) const;
     // head.cpp
     HeadAngles headAnglesAt(double ms) const;
+    void sweepHead();
     Point stylusVectorAt(double ms) const;
     // realism.cpp
     double preTravel(const Point& direction) const;
@@ -392,7 +409,10 @@ private:
     std::uint8_t endFlags_ = 0; // byte 1 once motion has ended
     std::optional<Point> latched_;
     bool latchReported_ = true;
-    std::vector<Touch> touches_;
+    std::deque<Touch> touches_;
+    std::size_t droppedTouches_ = 0;
+    std::size_t touchLimit_ = defaultTouchLimit;
+    bool probeBlind_ = false;
     std::optional<StatusReport> lastReport_;
 
     // Datum.
@@ -409,6 +429,7 @@ private:
     double headStartMs_ = 0.0;
     double headEndMs_ = 0.0;
     std::int32_t headError_ = 0;
+    std::int32_t headErrorLater_ = 0; // becomes headError_ when the turn ends (a collision)
     // Calibration.
     std::vector<std::pair<std::string, double>> calibrationSettings_;
     bool calibrationPrepared_ = false;

@@ -4,7 +4,11 @@
 #include "sim_classes.h"
 #include "sim_object.h"
 
+#include <algorithm>
+#include <chrono>
 #include <new>
+#include <string_view>
+#include <thread>
 
 namespace uccsim {
 
@@ -19,9 +23,16 @@ std::string objectLabel(IUnknown* object) {
 
 HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& out) noexcept {
     try {
+        SimFaults& faults = controller().faults();
+        if (const double delay = faults.callDelayMs(); delay > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::min(delay, 60000.0)));
         Outcome outcome = controller().invoke(label_, className_, operation, std::move(in.texts));
+        if (faults.linkFails(className_, operation))
+            return hrDisconnected;
         if (FAILED(outcome.hr))
             return outcome.hr;
+        if (const auto model = controller().machineModel())
+            faults.poll(*model);
         if (const BehaviourRow* row = findBehaviour(className_, operation);
             row != nullptr && outcome.result.ok != 0) {
             const auto model = row->needsModel ? controller().machineModel() : nullptr;
@@ -29,7 +40,7 @@ HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& o
                 std::vector<double> scripted;
                 if (outcome.valuesScripted)
                     scripted = outcome.values;
-                BehaviourCall call{in, outcome, model.get()};
+                BehaviourCall call{operation, in, outcome, model.get()};
                 row->behaviour(call);
                 if (FAILED(outcome.hr))
                     return outcome.hr;
@@ -38,6 +49,9 @@ HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& o
             }
         }
         write(out, outcome);
+        if (outcome.result.ok != 0 && std::string_view(className_) == "CoUCC_link" &&
+            std::string_view(operation) == "Open")
+            faults.linkOpened();
         return outcome.hr;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -47,8 +61,8 @@ HRESULT SimObjectBase::answer(const char* operation, CallIn in, const CallOut& o
 }
 
 HRESULT SimObjectBase::reserved(const char* operation) noexcept {
-    answer(operation, {}, CallOut::none());
-    return E_NOTIMPL;
+    const HRESULT hr = answer(operation, {}, CallOut::none());
+    return hr == hrDisconnected ? hr : E_NOTIMPL;
 }
 
 void SimObjectBase::write(const CallOut& out, const Outcome& outcome) {

@@ -18,6 +18,7 @@
 namespace uccsim {
 
 struct BehaviourCall {
+    const char* operation;
     const CallIn& in;
     Outcome& outcome;
     MachineModel* model; // null while the machine model is off

@@ -33,6 +33,7 @@ void SimController::reset() {
     live_.clear();
     destroyed_.clear();
     machineModel_.reset();
+    faults_.reset();
     ++generation_;
 }
 
@@ -44,12 +45,21 @@ bool SimController::useMachineModel(const std::string& configText, std::string* 
             *error = reason;
         return false;
     }
+    SimFaults check;
+    if (!check.planRows(config.faults, reason)) {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    }
     useMachineModel(config);
     return true;
 }
 
 void SimController::useMachineModel(const MachineConfig& config) {
     auto model = std::make_shared<MachineModel>(config);
+    faults_.reset();
+    std::string unused;
+    faults_.planRows(config.faults, unused);
     std::lock_guard lock(mutex_);
     machineModel_ = std::move(model);
     // The model answers its operations from now on: values scripted before are forgotten, values
@@ -245,6 +255,20 @@ std::string SimController::errorText(std::int32_t code) const {
     std::lock_guard lock(mutex_);
     auto found = errorTexts_.find(code);
     return found != errorTexts_.end() ? found->second : "UCC server error " + std::to_string(code);
+}
+
+bool SimController::scriptedErrorText(std::int32_t code, std::string& text) const {
+    std::lock_guard lock(mutex_);
+    auto found = errorTexts_.find(code);
+    if (found == errorTexts_.end())
+        return false;
+    text = found->second;
+    return true;
+}
+
+void SimController::injectFault(const FaultPlan& plan) {
+    const auto model = machineModel();
+    faults_.plan(plan, model.get());
 }
 
 HRESULT SimController::createResult(const std::string& className) const {

@@ -19,6 +19,7 @@
 #include "controller/com_types.h"
 #include "machine_model.h"
 #include "platform/platform.h"
+#include "sim_faults.h"
 
 #include <cstdint>
 #include <deque>
@@ -97,6 +98,8 @@ public:
     // the model answers are forgotten when it is switched on; values scripted later take precedence over
     // the model's (see sim_behaviours.h). The text form reads the
     // configuration of sim/README.md and returns false, with the reason, on a line it cannot read.
+    // The configuration's [faults] rows are planned (a row that cannot be used fails the text form and is
+    // left out by the other).
     bool useMachineModel(const std::string& configText, std::string* error = nullptr);
     void useMachineModel(const MachineConfig& config);
     void stopMachineModel();
@@ -126,6 +129,10 @@ public:
     Outcome invoke(const std::string& object, const char* className, const char* operation,
                    std::vector<std::string> args);
     std::string errorText(std::int32_t code) const;
+    bool scriptedErrorText(std::int32_t code, std::string& text) const;
+    // Faults (sim_faults.h): raised now or planned; forgotten at reset.
+    SimFaults& faults() { return faults_; }
+    void injectFault(const FaultPlan& plan);
     HRESULT createResult(const std::string& className) const;
     // Registers a new object; returns its label and the generation it belongs to.
     std::pair<std::string, unsigned> objectCreated(const std::string& className);
@@ -150,6 +157,7 @@ private:
     std::map<std::string, int> live_;
     std::deque<std::string> destroyed_; // the last recordLimit_ of them
     std::shared_ptr<MachineModel> machineModel_;
+    SimFaults faults_;
     int liveAll_ = 0; // objects of every generation, for unloading
     unsigned generation_ = 0;
 };

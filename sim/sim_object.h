@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace uccsim {
@@ -35,8 +36,19 @@ protected:
     // operation's behaviour row (sim_behaviours.h) and writes the out places. Never lets an exception out:
     // E_OUTOFMEMORY when memory runs out, E_UNEXPECTED for anything else.
     HRESULT answer(const char* operation, CallIn in, const CallOut& out) noexcept;
-    // A placeholder operation: recorded, answers E_NOTIMPL.
+    // A placeholder operation: recorded, answers E_NOTIMPL (a lost link fails it like any call).
     HRESULT reserved(const char* operation) noexcept;
+    // Runs `body` (which builds a call's arguments and answers it) so that no exception leaves a server
+    // method: E_OUTOFMEMORY when memory runs out, E_UNEXPECTED for anything else.
+    template <class F> static HRESULT guarded(F&& body) noexcept {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return hrUnexpected;
+        }
+    }
 
 private:
     void write(const CallOut& out, const Outcome& outcome);

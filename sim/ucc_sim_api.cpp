@@ -187,7 +187,7 @@ int32_t UCCSIM_CALL UccSim_TouchCount(void) {
     int32_t count = 0;
     guarded([&] {
         if (auto model = uccsim::controller().machineModel())
-            count = static_cast<int32_t>(model->touches().size());
+            count = static_cast<int32_t>(model->touchCount());
     });
     return count;
 }
@@ -197,14 +197,44 @@ int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6) {
         auto model = uccsim::controller().machineModel();
         if (!model || truth6 == nullptr || index < 0)
             return;
-        const auto touches = model->touches();
-        if (static_cast<std::size_t>(index) >= touches.size())
+        const auto touch = model->touch(static_cast<std::size_t>(index));
+        if (!touch)
             return;
-        const auto& touch = touches[static_cast<std::size_t>(index)];
         for (int i = 0; i < 3; ++i) {
-            truth6[i] = touch.centre[static_cast<std::size_t>(i)];
-            truth6[3 + i] = touch.surface[static_cast<std::size_t>(i)];
+            truth6[i] = touch->centre[static_cast<std::size_t>(i)];
+            truth6[3 + i] = touch->surface[static_cast<std::size_t>(i)];
         }
+        ok = 1;
+    });
+    return ok;
+}
+
+int32_t UCCSIM_CALL UccSim_InjectFault(const char* name, int32_t when, double at, double argument) {
+    int32_t ok = 0;
+    guarded([&] {
+        const auto kind = uccsim::faultNamed(text(name));
+        if (!kind || when < 0 || when > 3)
+            return;
+        uccsim::FaultPlan plan;
+        plan.kind = *kind;
+        plan.when = static_cast<uccsim::FaultWhen>(when);
+        plan.at = at;
+        plan.argument = argument;
+        uccsim::controller().injectFault(plan);
+        ok = 1;
+    });
+    return ok;
+}
+int32_t UCCSIM_CALL UccSim_ClearFault(const char* name) {
+    int32_t ok = 0;
+    guarded([&] {
+        const auto kind = uccsim::faultNamed(text(name));
+        if (!kind)
+            return;
+        uccsim::FaultPlan plan;
+        plan.kind = *kind;
+        plan.release = true;
+        uccsim::controller().injectFault(plan);
         ok = 1;
     });
     return ok;

@@ -61,6 +61,13 @@ void UCCSIM_CALL UccSim_AdvanceClock(double ms);
 int32_t UCCSIM_CALL UccSim_TouchCount(void);
 int32_t UCCSIM_CALL UccSim_GetTouch(int32_t index, double* truth6);
 
+/* Faults (see sim/README.md): name "estop", "collision", "travel", "scale", "air", "servo", "miss", "link"
+   or "slow". InjectFault raises one: when 0 now, 1 at model time `at` (ms), 2 at the start of the next
+   move, 3 along the next move at fraction `at` (0..1); `argument` is the milliseconds every call takes for
+   "slow". ClearFault releases one now. Both return 1, or 0 for an unknown name or `when`. */
+int32_t UCCSIM_CALL UccSim_InjectFault(const char* name, int32_t when, double at, double argument);
+int32_t UCCSIM_CALL UccSim_ClearFault(const char* name);
+
 #ifdef __cplusplus
 }
 #endif

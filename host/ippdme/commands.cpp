@@ -135,6 +135,8 @@ std::string faultDetail(MachineFault fault) {
         return "the motion was aborted";
     case MachineFault::communication:
         return "the controller does not answer";
+    case MachineFault::machineError:
+        return "the machine reports a fault";
     case MachineFault::busy:
         return "the machine is busy";
     case MachineFault::none:
@@ -165,6 +167,8 @@ ErrorCode errorOfFault(MachineFault fault, bool probing, bool homing) {
         return ErrorCode::transactionAborted;
     case MachineFault::communication:
         return ErrorCode::controllerCommunicationsFailure;
+    case MachineFault::machineError:
+        return ErrorCode::machineInErrorState;
     case MachineFault::busy:
     case MachineFault::none:
         break;

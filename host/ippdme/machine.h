@@ -34,6 +34,7 @@ enum class MachineFault {
     badAngles,     // head angles outside the head's range or not on its index grid
     aborted,       // stopped by abort()
     communication, // the controller does not answer
+    machineError,  // another fault of the machine: servo motors off, air pressure, scales, controller error
 };
 
 struct HeadAngles {

@@ -53,12 +53,16 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::v
     return true;
 }
 
+// Every number of the file lies within +-largestNumber (mm, s, degrees, ppm ...), so that nothing the
+// model computes from them can overflow.
+constexpr double largestNumber = 1e6;
+
 bool number(const std::string& word, double& value) {
     if (word.empty())
         return false;
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() && *end == 0 && std::isfinite(value);
+    return end != word.c_str() && *end == 0 && std::isfinite(value) && std::fabs(value) <= largestNumber;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -70,13 +74,20 @@ bool absolutePath(const std::string& path) {
     return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || (path.size() > 1 && path[1] == ':');
 }
 
+// A configuration file larger than this is refused (a device or a wrong file named by mistake).
+constexpr std::size_t maximumFileSize = 16u << 20;
+
 bool readFile(const std::string& path, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+    text.clear();
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maximumFileSize)
+            return false;
+    }
     return !in.bad();
 }
 
@@ -92,6 +103,7 @@ public:
         int number = 0;
         while (std::getline(lines, line)) {
             ++number;
+            line_ = number;
             std::string why;
             if (!readLine(line, baseDirectory, depth, why)) {
                 if (error.empty())
@@ -115,6 +127,7 @@ public:
 
 private:
     std::string section_; // "" before any section header
+    int line_ = 0;        // the line being read (of the file being read)
     bool partOpen_ = false;
     std::set<std::string> partNames_;
 
@@ -533,6 +546,7 @@ private:
 
     bool readFault(std::string& why) {
         FaultRow row;
+        row.line = line_;
         row.name = w_[0];
         if (w_.size() < 3 || (w_[1] != "at" && w_[1] != "on"))
             return fail(why, "<fault> at <seconds> [arguments] or <fault> on <event> [arguments]");

@@ -40,7 +40,63 @@ std::int32_t MachineModel::moveHead(double a, double b) {
     const double turn = std::max(std::fabs(a - from.a), std::fabs(b - from.b));
     headEndMs_ = nowMs_ + (head.speed > 0.0 ? 1000.0 * turn / head.speed : 0.0);
     headError_ = 0;
+    headErrorLater_ = 0;
+    sweepHead();
     return 0;
+}
+
+// Follows the tip through the turn (head centre where the axes are when it starts) and stops the head
+// where the tip first meets the part.
+void MachineModel::sweepHead() {
+    const double dA = headTo_.a - headFrom_.a;
+    const double dB = headTo_.b - headFrom_.b;
+    // The tip moves at most this far per unit of the turn's fraction.
+    const double reach = config_.stylusLength * (std::fabs(dA) + std::fabs(dB)) * std::numbers::pi / 180.0;
+    if (!(reach > 0.0) || config_.part.empty())
+        return;
+    const Point head = positionNow();
+    const auto clearance = [&](double f) {
+        const double ms = headStartMs_ + f * (headEndMs_ - headStartMs_);
+        return sceneDistance(config_.part, add(head, stylusVectorAt(ms))).distance - config_.tipRadius;
+    };
+    double f = 0.0;
+    double c = clearance(0.0);
+    if (!(c > 0.0))
+        return; // starting in contact: the head turns the tip away or through, unobserved
+    for (int steps = 0; f < 1.0 && steps < 1000000; ++steps) {
+        const double next = std::min(1.0, f + std::max(c / reach, 1e-6));
+        const double cn = clearance(next);
+        if (cn < -1e-10) {
+            double lo = f;
+            double hi = next;
+            for (int i = 0; i < 100 && hi - lo > 1e-15; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                (clearance(mid) > 0.0 ? lo : hi) = mid;
+            }
+            const double ms = headStartMs_ + hi * (headEndMs_ - headStartMs_);
+            const HeadAngles at = headAnglesAt(ms);
+            Touch touch;
+            touch.centre = add(head, stylusVectorAt(ms));
+            const SurfaceDistance d = sceneDistance(config_.part, touch.centre);
+            touch.normal = d.normal;
+            touch.surface = sub(touch.centre, scale(d.normal, d.distance));
+            touch.direction =
+                unitOf(sub(add(head, stylusVectorAt(ms + 1e-3)), touch.centre)).value_or(Point{});
+            touch.head = head;
+            touch.reported = quantised(toController(head));
+            touch.timeMs = ms;
+            touch.primitive = d.primitive;
+            touch.expected = false;
+            recordTouch(touch);
+            // The angles run as before up to the collision and stay there.
+            headTo_ = at;
+            headEndMs_ = ms;
+            headErrorLater_ = modelError::headCollision;
+            return;
+        }
+        f = next;
+        c = cn;
+    }
 }
 
 HeadAngles MachineModel::headAnglesAt(double ms) const {
@@ -77,6 +133,11 @@ double MachineModel::headMoveEndMs() {
 
 std::int32_t MachineModel::headError() {
     std::lock_guard lock(mutex_);
+    sync();
+    if (headErrorLater_ != 0 && nowMs_ >= headEndMs_) {
+        headError_ = headErrorLater_;
+        headErrorLater_ = 0;
+    }
     return headError_;
 }
 

@@ -16,11 +16,11 @@ namespace zmk {
 template <class Command, class... Args>
 std::int32_t runCommand(DriverContext& ctx, ComPtr<Command> command, std::string_view prefix, Args... args) {
     std::int32_t ok = 0;
-    check(command->execute(ctx.state.linkObject.get(), args..., &ok), "command execute");
+    checkOn<Command>(command->execute(ctx.state.linkObject.get(), args..., &ok), "execute");
     if (ok != 0)
         return 0;
     std::int32_t code = 0;
-    check(command->errorCode(&code), "command error query");
+    checkOn<Command>(command->errorCode(&code), "errorCode");
     return reportCommandError(ctx, prefix, code);
 }
 
@@ -31,7 +31,7 @@ enum class MessageForm { text, codeAndText };
 template <class Object>
 std::int32_t reportLastError(DriverContext& ctx, Object* object, MessageForm form, std::string_view prefix) {
     std::int32_t code = 0;
-    check(object->lastError(&code), "last-error query");
+    checkOn<Object>(object->lastError(&code), "lastError");
     showWarning(ctx,
                 form == MessageForm::text ? textMessage(ctx, prefix, code) : codeMessage(ctx, prefix, code));
     return code;

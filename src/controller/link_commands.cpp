@@ -20,7 +20,7 @@ std::optional<std::int32_t> ensureConfigurationObject(DriverContext& ctx,
     if (st.configurationObject)
         return std::nullopt;
     st.configurationObject = createConfiguration(ctx.platform);
-    Bstr setupFile(st.machineSetupFileName);
+    Bstr setupFile(ctx.platform.toWideText(st.machineSetupFileName));
     std::int32_t ok = 0;
     check(st.configurationObject->initialiseObject(st.linkObject.get(), setupFile.get(), 1, 0, &ok),
           "UCC_configuration.initialiseObject");

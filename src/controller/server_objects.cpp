@@ -14,8 +14,15 @@ std::string failureText(HRESULT hr, const std::string& what) {
 
 } // namespace
 
-ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& what)
-    : std::runtime_error(failureText(hr, what)), hresult_(hr) {}
+ServerCallFailed::ServerCallFailed(HRESULT hr, const std::string& operation)
+    : std::runtime_error(failureText(hr, operation)), hresult_(hr), operation_(operation) {}
+
+std::string serverFailureText(Platform& platform, const ServerCallFailed& failure) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(failure.hresult()));
+    return failure.operation() + " failed, HRESULT 0x" + code + ": " +
+           platform.systemErrorText(failure.hresult());
+}
 
 void throwServerCallFailed(HRESULT hr, const char* what) {
     throw ServerCallFailed(hr, what != nullptr ? what : "server call");
@@ -25,7 +32,8 @@ ComPtr<IDispatch> createServerObject(Platform& platform, const ServerClass& serv
     void* object = nullptr;
     const HRESULT hr = platform.createObject(serverClass.clsid, serverClass.iid, &object);
     auto result = ComPtr<IDispatch>::adopt(static_cast<IDispatch*>(object));
-    check(hr, serverClass.name);
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(serverClass.name) + " creation");
     if (!result)
         throw ServerCallFailed(E_POINTER, std::string(serverClass.name) + " creation gave no object");
     return result;
@@ -105,12 +113,9 @@ ComPtr<IUccCmdJoystickReadEnableState> createJoystickReadEnableState(Platform& p
     return createServerObject<IUccCmdJoystickReadEnableState>(platform);
 }
 
-Bstr::Bstr(std::string_view text) {
-    std::basic_string<OLECHAR> wide;
-    wide.reserve(text.size());
-    for (char ch : text)
-        wide.push_back(static_cast<OLECHAR>(static_cast<unsigned char>(ch)));
-    text_ = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+Bstr::Bstr(std::u16string_view text) {
+    static_assert(sizeof(OLECHAR) == sizeof(char16_t));
+    text_ = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
     if (text_ == nullptr)
         throw ServerCallFailed(E_OUTOFMEMORY, "text allocation");
 }
@@ -140,22 +145,17 @@ void Bstr::reset() {
     }
 }
 
-std::string narrowText(BSTR text) {
-    std::string result;
-    const UINT length = SysStringLen(text);
-    result.reserve(length);
-    for (UINT i = 0; i < length; ++i) {
-        const auto unit = static_cast<std::uint16_t>(text[i]);
-        result.push_back(unit <= 0xFF ? static_cast<char>(static_cast<unsigned char>(unit)) : '?');
-    }
-    return result;
+std::u16string_view wideView(BSTR text) {
+    if (text == nullptr)
+        return {};
+    return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
 }
 
 std::string errorText(Platform& platform, std::int32_t code) {
     ComPtr<IUccError> errorObject = createError(platform);
     Bstr text;
     check(errorObject->errorText(code, text.put()), "CoUCC_error.errorText");
-    return narrowText(text.get());
+    return platform.fromWideText(wideView(text.get()));
 }
 
 } // namespace zmk

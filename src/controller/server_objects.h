@@ -17,21 +17,34 @@ namespace zmk {
 
 class ServerCallFailed : public std::runtime_error {
 public:
-    ServerCallFailed(HRESULT hr, const std::string& what);
+    ServerCallFailed(HRESULT hr, const std::string& operation);
     HRESULT hresult() const { return hresult_; }
+    // What failed: the class whose object could not be made ("CoUCC_link creation") or the operation.
+    const std::string& operation() const { return operation_; }
 
 private:
     HRESULT hresult_;
+    std::string operation_;
 };
 
 // Throws ServerCallFailed naming `what`.
 [[noreturn]] void throwServerCallFailed(HRESULT hr, const char* what);
+
+// The text naming a failed server call: what failed, the HRESULT in hex and the system's text for it,
+// e.g. "CoUCC_link creation failed, HRESULT 0x80040154: Class not registered".
+std::string serverFailureText(Platform& platform, const ServerCallFailed& failure);
 
 // Throws ServerCallFailed naming `what` when hr is a failure status; success statuses (S_OK, S_FALSE) pass.
 // Inline: every server call goes through it, eleven times per idle poll.
 inline void check(HRESULT hr, const char* what) {
     if (FAILED(hr)) [[unlikely]]
         throwServerCallFailed(hr, what);
+}
+
+// The same for an operation of interface I, named in the failure as "<class>.<operation>".
+template <class I> void checkOn(HRESULT hr, const char* operation) {
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(ServerClassOf<I>::name) + "." + operation);
 }
 
 // Creates an object of the interface's class (class context 5 on Windows) and asks it for its interface.
@@ -42,7 +55,8 @@ template <class I> ComPtr<I> createServerObject(Platform& platform) {
     void* object = nullptr;
     const HRESULT hr = platform.createObject(Class::clsid, Class::iid, &object);
     auto result = ComPtr<I>::adopt(static_cast<I*>(object));
-    check(hr, Class::name);
+    if (FAILED(hr))
+        throw ServerCallFailed(hr, std::string(Class::name) + " creation");
     if (!result)
         throw ServerCallFailed(E_POINTER, std::string(Class::name) + " creation gave no object");
     return result;
@@ -78,8 +92,8 @@ ComPtr<IUccCmdJoystickReadEnableState> createJoystickReadEnableState(Platform& p
 class Bstr {
 public:
     Bstr() = default;
-    // The 8-bit text widened unit by unit (each byte is its own character, 0 to 255).
-    explicit Bstr(std::string_view text);
+    // A copy of the wide text (8-bit texts are widened by the platform, in the system code page).
+    explicit Bstr(std::u16string_view text);
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     Bstr(Bstr&& other) noexcept;
@@ -95,11 +109,11 @@ private:
     BSTR text_ = nullptr;
 };
 
-// A wide text as 8-bit text: characters 0 to 255 keep their value, every other becomes '?'. Null gives "".
-std::string narrowText(BSTR text);
+// The units of a BSTR as a view (null gives an empty view); valid while the BSTR lives.
+std::u16string_view wideView(BSTR text);
 
 // The server's text for an error code: creates a CoUCC_error object, looks the code up, converts the text
-// to 8-bit, frees it and releases the object.
+// to 8-bit in the system code page, frees it and releases the object.
 std::string errorText(Platform& platform, std::int32_t code);
 
 } // namespace zmk

@@ -56,6 +56,8 @@ struct CalibrationResults {
 };
 static_assert(sizeof(CalibrationResults) == 56);
 
+struct ExportInfo;
+
 struct DriverState {
     bool driverInitialised = false;
     bool uccInstalled = false;
@@ -75,6 +77,13 @@ struct DriverState {
     WindowHandle headMsgWindow = 0;
     // An idle poll is in progress (a box it shows may let the host re-enter).
     bool pollRunning = false;
+    // The exported function the host is in (null outside every export), kept by the export frame: a
+    // host call arriving while it runs (from the message loop of a box) is a re-entry.
+    const ExportInfo* runningExport = nullptr;
+    // A re-entered export that only answers is running inside runningExport.
+    bool exportReentered = false;
+    // The export refused last while runningExport runs, so that a host timer's repeats log once.
+    const ExportInfo* lastRefusedExport = nullptr;
 
     std::string driverBaseDir;
     // Path the log is bound to; empty until the first start-up or data-transfer start.

@@ -1,8 +1,10 @@
 // The export layer: the 67 functions of the driver API with the host's calling convention. It owns the
-// single process-wide driver instance and is the failure boundary: nothing thrown inside the driver
-// reaches the host; an export that fails returns its failure value.
+// single process-wide driver instance and hands every call to its counterpart in export_calls.cpp, which
+// runs it in the export frame (failure boundary, re-entry rule). Without an instance (the platform
+// could not be made at load) every export returns its failure value.
 
 #include "driver/api.h"
+#include "driver/export_calls.h"
 #include "driver/platform_factory.h"
 #include "ui/operator_windows.h"
 #include "zmk_vav1.h"
@@ -54,31 +56,7 @@ void unloadDriver(bool releaseServerObjects) noexcept {
     instance = nullptr;
 }
 
-template <typename R, typename Body> R guarded(R failure, Body&& body) noexcept {
-    if (instance == nullptr)
-        return failure;
-    try {
-        return body(instance->ctx);
-    } catch (...) {
-        return failure;
-    }
-}
-
-template <typename Body> void guardedVoid(Body&& body) noexcept {
-    if (instance == nullptr)
-        return;
-    try {
-        body(instance->ctx);
-    } catch (...) {
-    }
-}
-
-ZmkBool toBool(bool value) {
-    return value ? 1 : 0;
-}
-
-using zmk::DriverContext;
-namespace api = zmk::api;
+namespace exported = zmk::exported;
 
 } // namespace
 
@@ -101,215 +79,220 @@ __attribute__((destructor)) static void onLibraryUnload() {
 }
 #endif
 
-#define ZMK_BOOL_EXPORT(call) return guarded<ZmkBool>(0, [&](DriverContext& ctx) { return toBool(call); })
-
 extern "C" {
 
 ZmkBool ZMK_CALL cnt_InitHardware(void) {
-    ZMK_BOOL_EXPORT(api::cntInitHardware(ctx));
+    return instance != nullptr ? exported::cnt_InitHardware(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_InitDataTransfer(ZmkWindow window) {
-    ZMK_BOOL_EXPORT(api::cntInitDataTransfer(ctx, window));
+    return instance != nullptr ? exported::cnt_InitDataTransfer(instance->ctx, window) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_DeInitHardware(void) {
-    ZMK_BOOL_EXPORT(api::cntDeInitHardware(ctx));
+    return instance != nullptr ? exported::cnt_DeInitHardware(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_DeInitDataTransfer(void) {
-    ZMK_BOOL_EXPORT(api::cntDeInitDataTransfer(ctx));
+    return instance != nullptr ? exported::cnt_DeInitDataTransfer(instance->ctx) : ZmkBool{0};
 }
 int32_t ZMK_CALL cnt_GetNoCoord(void) {
-    return guarded<int32_t>(3, [](DriverContext& ctx) { return api::cntGetNoCoord(ctx); });
+    return instance != nullptr ? exported::cnt_GetNoCoord(instance->ctx) : int32_t{3};
 }
 ZmkBool ZMK_CALL cnt_Setup(void) {
-    ZMK_BOOL_EXPORT(api::cntSetup(ctx));
+    return instance != nullptr ? exported::cnt_Setup(instance->ctx) : ZmkBool{0};
 }
 ZmkWindow ZMK_CALL cnt_SetMsgReciver(ZmkWindow window) {
-    return guarded<ZmkWindow>(0, [&](DriverContext& ctx) { return api::cntSetMsgReciver(ctx, window); });
+    return instance != nullptr ? exported::cnt_SetMsgReciver(instance->ctx, window) : ZmkWindow{0};
 }
 ZmkBool ZMK_CALL cnt_GetMeasureWindow(ZmkWindow* window) {
-    ZMK_BOOL_EXPORT(api::cntGetMeasureWindow(ctx, window));
+    return instance != nullptr ? exported::cnt_GetMeasureWindow(instance->ctx, window) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_IdleAction(void) {
-    ZMK_BOOL_EXPORT(api::cntIdleAction(ctx));
+    return instance != nullptr ? exported::cnt_IdleAction(instance->ctx) : ZmkBool{0};
 }
 int32_t ZMK_CALL cnt_ReadData(int32_t* values6) {
-    return guarded<int32_t>(3, [&](DriverContext& ctx) { return api::cntReadData(ctx, values6); });
+    return instance != nullptr ? exported::cnt_ReadData(instance->ctx, values6) : int32_t{3};
 }
 ZmkBool ZMK_CALL cnt_GetDataFromBuffer(int32_t index, int32_t* values6) {
-    ZMK_BOOL_EXPORT(api::cntGetDataFromBuffer(ctx, index, values6));
+    return instance != nullptr ? exported::cnt_GetDataFromBuffer(instance->ctx, index, values6) : ZmkBool{0};
 }
-void ZMK_CALL cnt_NewProbeData(int32_t, int32_t, int32_t, double) {
-    guardedVoid([](DriverContext& ctx) { api::cntNewProbeData(ctx); });
+void ZMK_CALL cnt_NewProbeData(int32_t unused0, int32_t unused1, int32_t unused2, double unused3) {
+    if (instance != nullptr)
+        exported::cnt_NewProbeData(instance->ctx, unused0, unused1, unused2, unused3);
 }
-ZmkBool ZMK_CALL cnt_EnableProbe(int32_t probeType, double) {
-    ZMK_BOOL_EXPORT(api::cntEnableProbe(ctx, probeType));
+ZmkBool ZMK_CALL cnt_EnableProbe(int32_t probeType, double unused1) {
+    return instance != nullptr ? exported::cnt_EnableProbe(instance->ctx, probeType, unused1) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_DisableProbe(void) {
-    ZMK_BOOL_EXPORT(api::cntDisableProbe(ctx));
+    return instance != nullptr ? exported::cnt_DisableProbe(instance->ctx) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL cnt_GetProbeInState(int32_t, int16_t* state) {
-    ZMK_BOOL_EXPORT(api::cntGetProbeInState(ctx, state));
+ZmkBool ZMK_CALL cnt_GetProbeInState(int32_t unused0, int16_t* state) {
+    return instance != nullptr ? exported::cnt_GetProbeInState(instance->ctx, unused0, state) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_GetAxisResol(int32_t axis, double* resolution) {
-    ZMK_BOOL_EXPORT(api::cntGetAxisResol(ctx, axis, resolution));
+    return instance != nullptr ? exported::cnt_GetAxisResol(instance->ctx, axis, resolution) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL cnt_SetCounterVal(int32_t axis, int32_t) {
-    ZMK_BOOL_EXPORT(api::cntSetCounterVal(ctx, axis));
+ZmkBool ZMK_CALL cnt_SetCounterVal(int32_t axis, int32_t unused1) {
+    return instance != nullptr ? exported::cnt_SetCounterVal(instance->ctx, axis, unused1) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL cnt_StartPacerClock(int16_t, int32_t) {
-    ZMK_BOOL_EXPORT(api::cntStartPacerClock(ctx));
+ZmkBool ZMK_CALL cnt_StartPacerClock(int16_t unused0, int32_t unused1) {
+    return instance != nullptr ? exported::cnt_StartPacerClock(instance->ctx, unused0, unused1) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL cnt_StopPacerClock(void) {
-    ZMK_BOOL_EXPORT(api::cntStopPacerClock(ctx));
+    return instance != nullptr ? exported::cnt_StopPacerClock(instance->ctx) : ZmkBool{0};
 }
-void ZMK_CALL cnt_SetScanParameters(int16_t, int16_t, double) {
-    guardedVoid([](DriverContext& ctx) { api::cntSetScanParameters(ctx); });
+void ZMK_CALL cnt_SetScanParameters(int16_t unused0, int16_t unused1, double unused2) {
+    if (instance != nullptr)
+        exported::cnt_SetScanParameters(instance->ctx, unused0, unused1, unused2);
 }
 ZmkBool ZMK_CALL cnt_StartSearchDatum(ZmkWindow window, uint8_t* axes3) {
-    ZMK_BOOL_EXPORT(api::cntStartSearchDatum(ctx, window, axes3));
+    return instance != nullptr ? exported::cnt_StartSearchDatum(instance->ctx, window, axes3) : ZmkBool{0};
 }
 void ZMK_CALL cnt_StopSearchDatum(void) {
-    guardedVoid([](DriverContext& ctx) { api::cntStopSearchDatum(ctx); });
+    if (instance != nullptr)
+        exported::cnt_StopSearchDatum(instance->ctx);
 }
-
-ZmkBool ZMK_CALL mot_InitMotors(int32_t) {
-    ZMK_BOOL_EXPORT(api::motInitMotors(ctx));
+ZmkBool ZMK_CALL mot_InitMotors(int32_t unused0) {
+    return instance != nullptr ? exported::mot_InitMotors(instance->ctx, unused0) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_DeInitMotors(void) {
-    ZMK_BOOL_EXPORT(api::motDeInitMotors(ctx));
+    return instance != nullptr ? exported::mot_DeInitMotors(instance->ctx) : ZmkBool{0};
 }
 int32_t ZMK_CALL mot_GetNoCoord(void) {
-    return guarded<int32_t>(3, [](DriverContext& ctx) { return api::motGetNoCoord(ctx); });
+    return instance != nullptr ? exported::mot_GetNoCoord(instance->ctx) : int32_t{3};
 }
 ZmkBool ZMK_CALL mot_Setup(void) {
-    ZMK_BOOL_EXPORT(api::motSetup(ctx));
+    return instance != nullptr ? exported::mot_Setup(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_MotorsInitialized(void) {
-    ZMK_BOOL_EXPORT(api::motMotorsInitialized(ctx));
+    return instance != nullptr ? exported::mot_MotorsInitialized(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_MotorsInstalled(void) {
-    ZMK_BOOL_EXPORT(api::motMotorsInstalled(ctx));
+    return instance != nullptr ? exported::mot_MotorsInstalled(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_MoveXYZAbs(int32_t morePoints, int32_t pointCount, double* points, double speed,
                                 double accel, double blendValue) {
-    ZMK_BOOL_EXPORT(api::motMoveXYZAbs(ctx, morePoints, pointCount, points, speed, accel, blendValue));
+    return instance != nullptr ? exported::mot_MoveXYZAbs(instance->ctx, morePoints, pointCount, points,
+                                                          speed, accel, blendValue)
+                               : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_CanAddBlendMove(void) {
-    ZMK_BOOL_EXPORT(api::motCanAddBlendMove(ctx));
+    return instance != nullptr ? exported::mot_CanAddBlendMove(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_MoveXYZRel(double* vector3, double speed, double accel) {
-    ZMK_BOOL_EXPORT(api::motMoveXYZRel(ctx, vector3, speed, accel));
+    return instance != nullptr ? exported::mot_MoveXYZRel(instance->ctx, vector3, speed, accel) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_MoveAxisRel(int32_t, double) {
-    ZMK_BOOL_EXPORT(api::motMoveAxisRel(ctx));
+ZmkBool ZMK_CALL mot_MoveAxisRel(int32_t unused0, double unused1) {
+    return instance != nullptr ? exported::mot_MoveAxisRel(instance->ctx, unused0, unused1) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL Mot_MoveArcAbs(int32_t, double*, double* arcAxis3, double speed, double accel, double,
-                                double* arcCentre3, double angle, double) {
-    ZMK_BOOL_EXPORT(api::motMoveArcAbs(ctx, arcAxis3, speed, accel, arcCentre3, angle));
+ZmkBool ZMK_CALL Mot_MoveArcAbs(int32_t unused0, double* unused1, double* arcAxis3, double speed,
+                                double accel, double unused5, double* arcCentre3, double angle,
+                                double unused8) {
+    return instance != nullptr ? exported::Mot_MoveArcAbs(instance->ctx, unused0, unused1, arcAxis3, speed,
+                                                          accel, unused5, arcCentre3, angle, unused8)
+                               : ZmkBool{0};
 }
 ZmkBool ZMK_CALL Mot_MoveArcImplemented(void) {
-    ZMK_BOOL_EXPORT(api::motMoveArcImplemented(ctx));
+    return instance != nullptr ? exported::Mot_MoveArcImplemented(instance->ctx) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_SetAxisSpeed(int32_t, double speed) {
-    ZMK_BOOL_EXPORT(api::motSetAxisSpeed(ctx, speed));
+ZmkBool ZMK_CALL mot_SetAxisSpeed(int32_t unused0, double speed) {
+    return instance != nullptr ? exported::mot_SetAxisSpeed(instance->ctx, unused0, speed) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_SetAxisAccel(int32_t, double accel) {
-    ZMK_BOOL_EXPORT(api::motSetAxisAccel(ctx, accel));
+ZmkBool ZMK_CALL mot_SetAxisAccel(int32_t unused0, double accel) {
+    return instance != nullptr ? exported::mot_SetAxisAccel(instance->ctx, unused0, accel) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_GetAxisLimits(int32_t, double* low, double* high) {
-    ZMK_BOOL_EXPORT(api::motGetAxisLimits(ctx, low, high));
+ZmkBool ZMK_CALL mot_GetAxisLimits(int32_t unused0, double* low, double* high) {
+    return instance != nullptr ? exported::mot_GetAxisLimits(instance->ctx, unused0, low, high) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_EnableAxis(int32_t) {
-    ZMK_BOOL_EXPORT(api::motEnableAxis(ctx));
+ZmkBool ZMK_CALL mot_EnableAxis(int32_t unused0) {
+    return instance != nullptr ? exported::mot_EnableAxis(instance->ctx, unused0) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_DisableAxis(int32_t) {
-    ZMK_BOOL_EXPORT(api::motDisableAxis(ctx));
+ZmkBool ZMK_CALL mot_DisableAxis(int32_t unused0) {
+    return instance != nullptr ? exported::mot_DisableAxis(instance->ctx, unused0) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_StopAxis(int32_t, ZmkBool) {
-    ZMK_BOOL_EXPORT(api::motStopAxis(ctx));
+ZmkBool ZMK_CALL mot_StopAxis(int32_t unused0, ZmkBool unused1) {
+    return instance != nullptr ? exported::mot_StopAxis(instance->ctx, unused0, unused1) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_GetAxisStatus(int32_t, uint32_t* status) {
-    ZMK_BOOL_EXPORT(api::motGetAxisStatus(ctx, status));
+ZmkBool ZMK_CALL mot_GetAxisStatus(int32_t unused0, uint32_t* status) {
+    return instance != nullptr ? exported::mot_GetAxisStatus(instance->ctx, unused0, status) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_GetErrorStatus(int32_t, uint32_t* status) {
-    ZMK_BOOL_EXPORT(api::motGetErrorStatus(ctx, status));
+ZmkBool ZMK_CALL mot_GetErrorStatus(int32_t unused0, uint32_t* status) {
+    return instance != nullptr ? exported::mot_GetErrorStatus(instance->ctx, unused0, status) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_IdleAction(void) {
-    ZMK_BOOL_EXPORT(api::motIdleAction(ctx));
+    return instance != nullptr ? exported::mot_IdleAction(instance->ctx) : ZmkBool{0};
 }
 void ZMK_CALL mot_DriverLive(ZmkWindow owner) {
-    guardedVoid([&](DriverContext& ctx) { api::motDriverLive(ctx, owner); });
+    if (instance != nullptr)
+        exported::mot_DriverLive(instance->ctx, owner);
 }
 ZmkBool ZMK_CALL mot_SetJoystickMode(ZmkBool on) {
-    ZMK_BOOL_EXPORT(api::motSetJoystickMode(ctx, on != 0));
+    return instance != nullptr ? exported::mot_SetJoystickMode(instance->ctx, on) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_JoystickInstalled(void) {
-    ZMK_BOOL_EXPORT(api::motJoystickInstalled(ctx));
+    return instance != nullptr ? exported::mot_JoystickInstalled(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_GetJoystickMode(void) {
-    ZMK_BOOL_EXPORT(api::motGetJoystickMode(ctx));
+    return instance != nullptr ? exported::mot_GetJoystickMode(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_SetMotionMode(int32_t mode) {
-    ZMK_BOOL_EXPORT(api::motSetMotionMode(ctx, mode));
+    return instance != nullptr ? exported::mot_SetMotionMode(instance->ctx, mode) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_StartSearchDatum(int32_t, int32_t) {
-    ZMK_BOOL_EXPORT(api::motStartSearchDatum(ctx));
+ZmkBool ZMK_CALL mot_StartSearchDatum(int32_t unused0, int32_t unused1) {
+    return instance != nullptr ? exported::mot_StartSearchDatum(instance->ctx, unused0, unused1) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_StopSearchDatum(int32_t) {
-    ZMK_BOOL_EXPORT(api::motStopSearchDatum(ctx));
+ZmkBool ZMK_CALL mot_StopSearchDatum(int32_t unused0) {
+    return instance != nullptr ? exported::mot_StopSearchDatum(instance->ctx, unused0) : ZmkBool{0};
 }
-void ZMK_CALL mot_CNCProbewith(int32_t, int32_t valueCount, double** values) {
-    guardedVoid([&](DriverContext& ctx) { api::motCNCProbewith(ctx, valueCount, values); });
+void ZMK_CALL mot_CNCProbewith(int32_t unused0, int32_t valueCount, double** values) {
+    if (instance != nullptr)
+        exported::mot_CNCProbewith(instance->ctx, unused0, valueCount, values);
 }
-ZmkBool ZMK_CALL mot_EnableProbe(int32_t, double) {
-    ZMK_BOOL_EXPORT(api::motEnableProbe(ctx));
+ZmkBool ZMK_CALL mot_EnableProbe(int32_t unused0, double unused1) {
+    return instance != nullptr ? exported::mot_EnableProbe(instance->ctx, unused0, unused1) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL mot_DisableProbe(void) {
-    ZMK_BOOL_EXPORT(api::motDisableProbe(ctx));
+    return instance != nullptr ? exported::mot_DisableProbe(instance->ctx) : ZmkBool{0};
 }
-ZmkBool ZMK_CALL mot_Contour(int32_t) {
-    ZMK_BOOL_EXPORT(api::motContour(ctx));
+ZmkBool ZMK_CALL mot_Contour(int32_t unused0) {
+    return instance != nullptr ? exported::mot_Contour(instance->ctx, unused0) : ZmkBool{0};
 }
-
 ZmkBool ZMK_CALL ph9_Initialize(ZmkWindow window) {
-    ZMK_BOOL_EXPORT(api::ph9Initialize(ctx, window));
+    return instance != nullptr ? exported::ph9_Initialize(instance->ctx, window) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_DeInitialize(void) {
-    ZMK_BOOL_EXPORT(api::ph9DeInitialize(ctx));
+    return instance != nullptr ? exported::ph9_DeInitialize(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_Initialized(void) {
-    ZMK_BOOL_EXPORT(api::ph9Initialized(ctx));
+    return instance != nullptr ? exported::ph9_Initialized(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_GetStatus(int32_t* status) {
-    ZMK_BOOL_EXPORT(api::ph9GetStatus(ctx, status));
+    return instance != nullptr ? exported::ph9_GetStatus(instance->ctx, status) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_MoveTo(double a, double b) {
-    ZMK_BOOL_EXPORT(api::ph9MoveTo(ctx, a, b));
+    return instance != nullptr ? exported::ph9_MoveTo(instance->ctx, a, b) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_ReadPos(double* a, double* b) {
-    ZMK_BOOL_EXPORT(api::ph9ReadPos(ctx, a, b));
+    return instance != nullptr ? exported::ph9_ReadPos(instance->ctx, a, b) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_SetAutoMode(ZmkBool on) {
-    ZMK_BOOL_EXPORT(api::ph9SetAutoMode(ctx, on != 0));
+    return instance != nullptr ? exported::ph9_SetAutoMode(instance->ctx, on) : ZmkBool{0};
 }
 int32_t ZMK_CALL ph9_SetMsgWindow(ZmkWindow window) {
-    return guarded<int32_t>(0, [&](DriverContext& ctx) { return api::ph9SetMsgWindow(ctx, window); });
+    return instance != nullptr ? exported::ph9_SetMsgWindow(instance->ctx, window) : int32_t{0};
 }
 ZmkBool ZMK_CALL ph9_Setup(void) {
-    ZMK_BOOL_EXPORT(api::ph9Setup(ctx));
+    return instance != nullptr ? exported::ph9_Setup(instance->ctx) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL ph9_IdleAction(void) {
-    ZMK_BOOL_EXPORT(api::ph9IdleAction(ctx));
+    return instance != nullptr ? exported::ph9_IdleAction(instance->ctx) : ZmkBool{0};
 }
-
 ZmkBool ZMK_CALL prob_StartCalibrate(ZmkCalibrationParameters* parameters) {
-    ZMK_BOOL_EXPORT(api::probStartCalibrate(ctx, parameters));
+    return instance != nullptr ? exported::prob_StartCalibrate(instance->ctx, parameters) : ZmkBool{0};
 }
 ZmkBool ZMK_CALL prob_CalibGetResults(ZmkCalibrationResults* results) {
-    ZMK_BOOL_EXPORT(api::probCalibGetResults(ctx, results));
+    return instance != nullptr ? exported::prob_CalibGetResults(instance->ctx, results) : ZmkBool{0};
 }
-int32_t ZMK_CALL cal_ErrorMap(int32_t mode, int32_t) {
-    return guarded<int32_t>(0, [&](DriverContext& ctx) { return api::calErrorMap(ctx, mode); });
+int32_t ZMK_CALL cal_ErrorMap(int32_t mode, int32_t unused1) {
+    return instance != nullptr ? exported::cal_ErrorMap(instance->ctx, mode, unused1) : int32_t{0};
 }
 
 } // extern "C"

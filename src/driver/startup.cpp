@@ -104,11 +104,12 @@ bool cntInitHardware(DriverContext& ctx) {
 bool cntDeInitHardware(DriverContext& ctx) {
     logEntry(ctx, "cnt_deinithardware");
     // The shut-down always completes: a disengage that cannot even be sent (no server, no object)
-    // counts as a failed disengage, and the objects are released all the same.
+    // counts as a failed disengage, logged with what failed, and the objects are released all the same.
     std::int32_t disengaged = -1;
     try {
         disengaged = disengageServo(ctx);
-    } catch (const ServerCallFailed&) {
+    } catch (const ServerCallFailed& failure) {
+        logLine(ctx, "   cnt_DeInitHardware: " + serverFailureText(ctx.platform, failure));
     }
     if (disengaged != 0)
         showOperatorText(ctx, OperatorText::motorsDisengagedError);

@@ -12,13 +12,13 @@ std::int32_t blendedMoveArray(DriverContext& ctx, double speed, double touchSpee
     // runCommand; it has the same shape.
     const ComPtr<IUccCmdBlendedMove> command = createBlendedMove(ctx.platform);
     std::int32_t ok = 0;
-    check(
+    checkOn<IUccCmdBlendedMove>(
         command->executeArray(ctx.state.linkObject.get(), speed, touchSpeed, blendValue, x, y, z, count, &ok),
-        "blended move array execute");
+        "executeArray");
     if (ok != 0)
         return 0;
     std::int32_t code = 0;
-    check(command->errorCode(&code), "command error query");
+    checkOn<IUccCmdBlendedMove>(command->errorCode(&code), "errorCode");
     return reportCommandError(ctx, "Error in BlendedMove Arr is: ", code);
 }
 

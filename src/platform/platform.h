@@ -67,6 +67,14 @@ public:
     // local server). Returns the HRESULT; on success *object holds one reference.
     virtual std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) = 0;
 
+    // The system's description of an HRESULT, as one line without line end.
+    virtual std::string systemErrorText(std::int32_t hresult) = 0;
+
+    // The driver keeps its texts (file names, error texts) 8-bit, in the system's 8-bit code page; the
+    // server takes and gives wide (UTF-16) texts. A character the code page has no byte for becomes '?'.
+    virtual std::u16string toWideText(std::string_view text) = 0;
+    virtual std::string fromWideText(std::u16string_view text) = 0;
+
     // Text lookup of the languages library: the text for key in the given country's language.
     virtual std::string languageText(std::int32_t country, std::string_view key,
                                      std::string_view defaultText) = 0;

@@ -65,7 +65,7 @@ bool startSequence(DriverContext& ctx) {
     check(calibration->setC6(positiveOr(p[16], 4.0)), "calibration C6");
     check(calibration->setC8(0.5), "calibration C8");
     check(calibration->setC8(0.5), "calibration C8");
-    const Bstr fileName(st.machineSetupFileName);
+    const Bstr fileName(ctx.platform.toWideText(st.machineSetupFileName));
     check(calibration->setFileName(fileName.get()), "calibration file name");
 
     std::int32_t prepared = 0;

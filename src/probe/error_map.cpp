@@ -13,7 +13,7 @@ std::int32_t calErrorMap(DriverContext& ctx, std::int32_t mode) {
         return 0;
     // Released when this call ends, on every path.
     const ComPtr<IErrorCorrections> corrections = createErrorCorrections(ctx.platform);
-    const Bstr fileName(ctx.state.machineSetupFileName);
+    const Bstr fileName(ctx.platform.toWideText(ctx.state.machineSetupFileName));
     std::int32_t initialised = 0;
     check(corrections->initialise(fileName.get(), &initialised), "error corrections initialise");
     if (initialised == 0) {

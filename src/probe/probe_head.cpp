@@ -130,7 +130,9 @@ bool ph9Initialize(DriverContext& ctx, WindowHandle window) {
     DriverState& st = ctx.state;
     bool result = false;
     if (st.driverInitialised) {
-        if (!st.headInitialised)
+        // A shut-down releases the head object but keeps the flag; a head without its object cannot
+        // move, so it is initialised again rather than reported ready.
+        if (!st.headInitialised || !st.headObject)
             st.headInitialised = initialiseHead(ctx);
         result = st.headInitialised;
         st.headMsgWindow = window;

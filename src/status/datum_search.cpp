@@ -33,7 +33,7 @@ void startDatumSearch(DriverContext& ctx) {
     DriverState& st = ctx.state;
     st.homeObject = createHome(ctx.platform);
     st.homingObject = createHoming(ctx.platform);
-    Bstr setupFile(st.machineSetupFileName);
+    Bstr setupFile(ctx.platform.toWideText(st.machineSetupFileName));
     std::int32_t unused = 0;
     check(st.homingObject->initialise(setupFile.get(), &unused), "Homing.initialise");
     check(

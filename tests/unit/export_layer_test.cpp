@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include <atomic>
+#include <thread>
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -70,6 +74,41 @@ private:
     void* handle_ = nullptr;
 };
 
+#if defined(_WIN32)
+// Closes the driver's message boxes from another thread, as an operator pressing OK would, and keeps
+// their texts (the static text of a message box has the control id 0xFFFF).
+class BoxCloser {
+public:
+    BoxCloser() : thread_([this] { run(); }) {}
+    ~BoxCloser() { finish(); }
+    std::vector<std::string> finish() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return texts_;
+    }
+
+private:
+    void run() {
+        HWND last = nullptr;
+        while (!stop_) {
+            HWND box = FindWindowA("#32770", "Nelm UCC Interface");
+            if (box != nullptr && box != last) {
+                char text[1024] = {};
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                texts_.push_back(text);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                last = box;
+            }
+            Sleep(20);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::vector<std::string> texts_;
+    std::thread thread_;
+};
+#endif
+
 fs::path driverLibrary() {
 #if defined(_WIN32)
     return executableDirectory() / "ZMK_VAV1.dll";
@@ -108,16 +147,50 @@ TEST(ExportLayer, ServerFailureDuringStartUpReturnsFalseAndTheDriverStaysUsable)
     ASSERT_NE(motorsInstalled, nullptr);
 
     // No controller server is registered for this process: creating the link object fails, which
-    // aborts the start-up before any box is shown.
-    EXPECT_EQ(initHardware(), 0);
+    // aborts the start-up with one warning box naming the class and the HRESULT, and a log line.
+    std::vector<std::string> boxes;
+    {
+#if defined(_WIN32)
+        BoxCloser closer;
+#else
+        using Handler = std::int32_t (*)(void*, const char*, const char*, std::uint32_t);
+        auto setHandler = driver.function<void (*)(Handler, void*)>("zmk_SetMessageBoxHandler");
+        ASSERT_NE(setHandler, nullptr);
+        setHandler(
+            [](void* context, const char* caption, const char* text, std::uint32_t style) -> std::int32_t {
+                EXPECT_STREQ(caption, "Nelm UCC Interface");
+                EXPECT_EQ(style, 0x40030u);
+                static_cast<std::vector<std::string>*>(context)->push_back(text);
+                return 1;
+            },
+            &boxes);
+#endif
+        EXPECT_EQ(initHardware(), 0);
+#if defined(_WIN32)
+        boxes = closer.finish();
+#else
+        setHandler(nullptr, nullptr);
+#endif
+    }
     EXPECT_EQ(motorsInitialized(), 0);
     EXPECT_EQ(motorsInstalled(), 1);
     EXPECT_EQ(getNoCoord(), 3);
 
+#if defined(_WIN32)
+    // COM is not initialised on this thread, so the creation fails as such; the text is the system's.
+    const std::string failure = "CoUCC_link creation failed, HRESULT 0x800401F0: ";
+#else
+    const std::string failure =
+        "CoUCC_link creation failed, HRESULT 0x80040154: no system text for this code in the native build";
+#endif
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind(failure, 0), 0u) << boxes[0];
+    EXPECT_GT(boxes[0].size(), std::string("CoUCC_link creation failed, HRESULT 0x800401F0: ").size());
     std::ifstream log(base / "LOG" / "ZMK_VAV1.LOG", std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, ">  mot_inithardware \r\n>  mot_MotorsInitialized \r\n>  mot_MotorsInstalled \r\n"
-                       ">  mot_getnoofcoords \r\n");
+    EXPECT_EQ(content,
+              ">  mot_inithardware \r\n   cnt_InitHardware: " + boxes[0] +
+                  "\r\n>  mot_MotorsInitialized \r\n>  mot_MotorsInstalled \r\n>  mot_getnoofcoords \r\n");
 }
 
 // The system platform appends only to a log that exists: the start-up creates it, and a log deleted
@@ -138,6 +211,10 @@ TEST(ExportLayer, OnlyTheStartUpCreatesTheLogFile) {
 #endif
     LoadedDriver driver(driverLibrary());
     ASSERT_TRUE(driver.loaded());
+#if defined(_WIN32)
+    // Each failed start-up shows its warning box; the closer answers them.
+    BoxCloser closer;
+#endif
     using BoolFn = std::uint8_t(ZMK_TEST_CALL*)();
     using IntFn = std::int32_t(ZMK_TEST_CALL*)();
     auto initHardware = driver.function<BoolFn>("cnt_InitHardware");
@@ -150,7 +227,7 @@ TEST(ExportLayer, OnlyTheStartUpCreatesTheLogFile) {
     EXPECT_EQ(getNoCoord(), 3);
     EXPECT_FALSE(fs::exists(logFile)) << "a data-transfer start before any start-up created the log";
 
-    EXPECT_EQ(initHardware(), 0); // no controller server: refused before any box
+    EXPECT_EQ(initHardware(), 0); // no controller server: refused with its warning box
     ASSERT_TRUE(fs::exists(logFile));
     fs::remove(logFile);
     EXPECT_EQ(getNoCoord(), 3);
@@ -161,7 +238,14 @@ TEST(ExportLayer, OnlyTheStartUpCreatesTheLogFile) {
     EXPECT_EQ(getNoCoord(), 3);
     std::ifstream log(logFile, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, ">  mot_inithardware \r\n>  mot_getnoofcoords \r\n");
+    // The start-up line, the start-up's failure (the HRESULT's system text differs by platform), the entry.
+    const std::string start =
+        ">  mot_inithardware \r\n   cnt_InitHardware: CoUCC_link creation failed, HRESULT 0x";
+    const std::string end = "\r\n>  mot_getnoofcoords \r\n";
+    EXPECT_EQ(content.rfind(start, 0), 0u) << content;
+    ASSERT_GE(content.size(), start.size() + end.size());
+    EXPECT_EQ(content.substr(content.size() - end.size()), end) << content;
+    EXPECT_EQ(content.find("\r\n", start.size()), content.size() - end.size()) << content;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,6 +45,11 @@ public:
     std::set<std::string> missingDirs;                // directory prefixes that do not exist
     std::map<std::string, std::string> languageTexts; // key -> text
     std::set<WindowHandle> closedWindows;
+    // The system code page: bytes whose character differs from Latin-1 (e.g. 0x80 -> U+20AC in 1252);
+    // every other byte is its Latin-1 character. Characters without a byte become '?'.
+    std::map<unsigned char, char16_t> codePage;
+    // System texts of HRESULTs; a code without one gets "system text of <hex>".
+    std::map<std::uint32_t, std::string> systemTexts;
     // Object creation; by default no class is registered.
     std::function<std::int32_t(const Guid&, const Guid&, void**)> create;
 
@@ -112,6 +118,39 @@ public:
         if (object != nullptr)
             *object = nullptr;
         return static_cast<std::int32_t>(0x80040154u); // REGDB_E_CLASSNOTREG
+    }
+    std::string systemErrorText(std::int32_t hresult) override {
+        auto text = systemTexts.find(static_cast<std::uint32_t>(hresult));
+        if (text != systemTexts.end())
+            return text->second;
+        char code[16];
+        std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(hresult));
+        return std::string("system text of ") + code;
+    }
+    std::u16string toWideText(std::string_view text) override {
+        std::u16string wide;
+        for (char ch : text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            auto mapped = codePage.find(byte);
+            wide.push_back(mapped != codePage.end() ? mapped->second : static_cast<char16_t>(byte));
+        }
+        return wide;
+    }
+    std::string fromWideText(std::u16string_view text) override {
+        std::string narrow;
+        for (char16_t unit : text) {
+            char byte = '?';
+            bool found = false;
+            for (const auto& [b, c] : codePage)
+                if (c == unit) {
+                    byte = static_cast<char>(b);
+                    found = true;
+                }
+            if (!found && unit <= 0xFF && !codePage.count(static_cast<unsigned char>(unit)))
+                byte = static_cast<char>(static_cast<unsigned char>(unit));
+            narrow.push_back(byte);
+        }
+        return narrow;
     }
     std::string languageText(std::int32_t, std::string_view key, std::string_view defaultText) override {
         auto text = languageTexts.find(std::string(key));

@@ -112,7 +112,8 @@ refuse on move 3 CoUCC_cmd_blended_move
     EXPECT_FALSE(c.faults[1].atTime);
     EXPECT_EQ(c.faults[1].event, "move");
     EXPECT_EQ(c.faults[1].args, (std::vector<std::string>{"3", "CoUCC_cmd_blended_move"}));
-    EXPECT_EQ(c.faults[1].line, 0) << "rows keep no line of their own yet";
+    EXPECT_EQ(c.faults[0].line, 49);
+    EXPECT_EQ(c.faults[1].line, 50);
 }
 
 TEST(MachineModelConfigFile, AnErrorNamesItsLineAndReasonAndNothingIsApplied) {
@@ -233,13 +234,14 @@ TEST_F(ConfigFiles, TheScriptingInterfaceLoadsAFileOrSaysWhyNot) {
 
     // A failed load keeps the model that runs.
     EXPECT_EQ(UccSim_LoadConfigFile((folder / "absent.vcmm").string().c_str()), 0);
-    EXPECT_EQ(UccSim_LastError(reason, 8),
-              static_cast<int32_t>((folder / "absent.vcmm").string().size() + 17));
-    EXPECT_EQ(std::string(reason).size(), 7u) << "cut to the buffer, terminated";
+    const std::string absent = (folder / "absent.vcmm").string() + ": cannot be read";
+    EXPECT_EQ(UccSim_LastError(reason, 8), static_cast<int32_t>(absent.size()));
+    EXPECT_EQ(std::string(reason), absent.substr(0, 7)) << "cut to the buffer, terminated";
     expectPoint(uccsim::controller().machineModel()->position(), {10, 20, 30}, 0.0);
     EXPECT_EQ(UccSim_UseMachineModel("speed fast\n"), 0);
-    EXPECT_EQ(UccSim_LastError(reason, sizeof reason), 38);
-    EXPECT_EQ(std::string(reason), "line 1: speed max (mm/s, positive)");
+    const std::string why = "line 1: speed max (mm/s, positive)";
+    EXPECT_EQ(UccSim_LastError(reason, sizeof reason), static_cast<int32_t>(why.size()));
+    EXPECT_EQ(std::string(reason), why);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "model_fixture.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace zmk::test::model {
 namespace {
@@ -109,6 +110,34 @@ TEST(MachineModelHead, ATouchDependsOnWhereTheStylusPoints) {
         expectPoint(touch.centre, uccsim::add(touch.head, m.stylusVector()), 1e-9);
         EXPECT_NEAR(touch.surface[0], 0.0, 1e-9);
     }
+}
+
+TEST(MachineModelHead, TheTipMeetingThePartWhileTheHeadTurnsStopsTheHeadWithItsError) {
+    // A wall filling y > 20 beside the head at the origin height 100; the stylus swings from down
+    // (A 0) towards +Y (A 90, B 180): the tip centre is at 50 (0, sin A, -cos A) and meets the wall,
+    // less the 2 mm tip, at 50 sin A = 18.
+    MachineModel m(configFrom(headed + "[machine]\nstart 0 0 100\n[part wall]\nplane 0 20 0 0 -1 0\n"));
+    ASSERT_EQ(m.moveHead(0, 180), 0);
+    m.advance(2000);
+    ASSERT_EQ(m.moveHead(90, 180), 0);
+    const double stopA = std::asin(18.0 / 50.0) * 180.0 / std::numbers::pi;
+    EXPECT_NEAR(m.headMoveEndMs() - m.now(), 1000.0 * stopA / 90.0, 1e-6) << "the turn ends at the wall";
+    EXPECT_EQ(m.headError(), 0) << "not before it gets there";
+    m.advance(1000);
+    EXPECT_FALSE(m.headMoving());
+    EXPECT_EQ(m.headError(), uccsim::modelError::headCollision);
+    EXPECT_NEAR(m.headAngles().a, stopA, 1e-6);
+    EXPECT_EQ(m.headAngles().b, 180);
+    ASSERT_EQ(m.touches().size(), 1u);
+    EXPECT_FALSE(m.touches()[0].expected);
+    EXPECT_NEAR(m.touches()[0].centre[1], 18.0, 1e-9);
+    EXPECT_NEAR(m.touches()[0].surface[1], 20.0, 1e-9);
+    EXPECT_FALSE(m.latchedPoint().has_value()) << "not a measured point";
+    // Turning back away from the wall clears it.
+    ASSERT_EQ(m.moveHead(0, 180), 0);
+    m.advance(2000);
+    EXPECT_EQ(m.headError(), 0);
+    EXPECT_EQ(m.touches().size(), 1u);
 }
 
 } // namespace

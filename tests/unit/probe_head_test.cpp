@@ -294,6 +294,22 @@ TEST_F(ProbeHead, AfterShutDownTheHeadCallsReportFalseWithoutTouchingTheServer) 
     EXPECT_EQ(b, 6);
 }
 
+TEST_F(ProbeHead, AfterShutDownAndANewStartUpTheHeadIsInitialisedAgainAndMoves) {
+    initialiseHead();
+    ASSERT_TRUE(api::cntDeInitHardware(ctx));
+    ASSERT_TRUE(ctx.state.headInitialised);
+    startUp();
+    sim().setValues(positionStatus, "phcPreCheck", {0});
+    clearCalls();
+    EXPECT_TRUE(ph9Initialize(ctx, headWindow));
+    const auto lines = calls();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("CoUCC_PH10Commands.InitialiseObject(", 0), 0u) << lines.front();
+    EXPECT_NE(ctx.state.headObject, nullptr);
+    sim().setValues(head, "moveTo", {1});
+    EXPECT_TRUE(ph9MoveTo(ctx, 90, 180));
+}
+
 TEST_F(ProbeHead, ReadPosPassesTheAnglesThroughAndToleratesMissingPlaces) {
     initialiseHead();
     sim().setValues(head, "readAngles", {12.5, -30});

@@ -8,6 +8,7 @@
 #include "controller/server_classes.h"
 #include "controller/server_interfaces.h"
 #include "controller/server_objects.h"
+#include "platform/latin1_text.h"
 #include "fake_platform.h"
 
 #include <gtest/gtest.h>
@@ -452,21 +453,25 @@ TEST(ServerObjects, CheckPassesSuccessStatusesOnly) {
     }
 }
 
-TEST(ServerObjects, TextsWidenAndNarrowByCharacter) {
-    Bstr wide(std::string("A\xE4 z"));
+TEST(ServerObjects, BstrHoldsTheWideTextAndViewsItBack) {
+    Bstr wide(u"A\u00E4 \u20AC");
     ASSERT_NE(wide.get(), nullptr);
     EXPECT_EQ(SysStringLen(wide.get()), 4u);
     EXPECT_EQ(static_cast<std::uint16_t>(wide.get()[1]), 0xE4);
+    EXPECT_EQ(static_cast<std::uint16_t>(wide.get()[3]), 0x20AC);
     EXPECT_EQ(static_cast<std::uint16_t>(wide.get()[4]), 0); // terminated
-    EXPECT_EQ(narrowText(wide.get()), "A\xE4 z");
-    const OLECHAR units[] = {0x41, 0x100, 0x20AC, 0xFF, 0};
-    Bstr mixed;
-    *mixed.put() = SysAllocString(units);
-    EXPECT_EQ(narrowText(mixed.get()), std::string("A??\xFF"));
-    EXPECT_EQ(narrowText(nullptr), "");
-    Bstr empty{std::string()};
+    EXPECT_EQ(wideView(wide.get()), std::u16string_view(u"A\u00E4 \u20AC"));
+    EXPECT_TRUE(wideView(nullptr).empty());
+    Bstr empty{std::u16string_view()};
     EXPECT_NE(empty.get(), nullptr);
     EXPECT_EQ(SysStringLen(empty.get()), 0u);
+}
+
+// The native build's code page: each byte is the Latin-1 character of its number.
+TEST(ServerObjects, NativeTextsWidenAndNarrowAsLatin1) {
+    EXPECT_EQ(latin1ToWide("A\xE4 \x80"), std::u16string(u"A\u00E4 \u0080"));
+    EXPECT_EQ(wideToLatin1(u"A\u0100\u20AC\u00FF"), std::string("A??\xFF"));
+    EXPECT_EQ(wideToLatin1(u""), "");
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST_F(SimScripted, CallsAreRecordedWithTheirArgumentsInOrder) {
     auto datum = createSetPartDatum(platform);
     std::int32_t ok = 0;
     std::int32_t first = 1, second = 0;
-    Bstr file(std::string("C:\\CMM\\M\xE4schine.ini"));
+    Bstr file(u"C:\\CMM\\M\u00E4schine.ini");
     const double xs[] = {1, 2.5}, ys[] = {0.1, 1e-7}, zs[] = {-3, 123456789};
 
     home->initialise(link.get(), status.get(), homing.get());

@@ -298,6 +298,9 @@ TEST_F(ControllerTest, ShutDownCompletesWhenTheDisengageCannotBeCreated) {
     sim().setCreateResult("CoUCC_cmd_disengage_servo_motors", static_cast<HRESULT>(0x80040154u));
     EXPECT_TRUE(cntDeInitHardware(ctx));
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Error disengaging motors"});
+    // What failed is in the log, the box keeps its operator text.
+    EXPECT_EQ(logLines().back(), "   cnt_DeInitHardware: CoUCC_cmd_disengage_servo_motors creation failed, "
+                                 "HRESULT 0x80040154: system text of 80040154");
     EXPECT_EQ(sim().liveTotal(), 0);
     EXPECT_FALSE(ctx.state.driverInitialised);
 }

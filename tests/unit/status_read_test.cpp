@@ -167,7 +167,13 @@ TEST_F(StatusRead, AxisStatusStoresTheWordWhenItsPollFails) {
     EXPECT_EQ(status, 0x4004u);
     EXPECT_FALSE(ctx.state.moveEndHeld);
     EXPECT_EQ(ctx.state.lastReportedAxisStatus, 0x4004u);
-    EXPECT_EQ(logLines().back(), ">  mot_GetAxisStatus = 00004004");
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 2u);
+    // The failed poll is logged with what failed, then the word as always.
+    EXPECT_EQ(lines[lines.size() - 2],
+              "   mot_GetAxisStatus: UCC_axis_position_and_status.updateStatus failed, "
+              "HRESULT 0x80004005: system text of 80004005");
+    EXPECT_EQ(lines.back(), ">  mot_GetAxisStatus = 00004004");
     EXPECT_TRUE(platform.boxes.empty());
 
     sim().setHresult("CoUCC_axis_position_and_status", "updateStatus", S_OK);

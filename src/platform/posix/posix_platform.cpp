@@ -5,6 +5,7 @@
 #include "driver/platform_factory.h"
 #include "languages.h"
 #include "platform/ini_file.h"
+#include "platform/latin1_text.h"
 #include "platform/posix/native_host.h"
 
 #include <cerrno>
@@ -140,6 +141,18 @@ bool PosixPlatform::writeIni(std::string_view path, std::string_view section, st
 char PosixPlatform::decimalSeparator() {
     const char* sep = std::getenv("ZMK_DECIMAL_SEPARATOR");
     return sep != nullptr && *sep != 0 ? *sep : '.';
+}
+
+std::string PosixPlatform::systemErrorText(std::int32_t) {
+    return std::string(nativeSystemErrorText);
+}
+
+std::u16string PosixPlatform::toWideText(std::string_view text) {
+    return latin1ToWide(text);
+}
+
+std::string PosixPlatform::fromWideText(std::u16string_view text) {
+    return wideToLatin1(text);
 }
 
 std::string PosixPlatform::languageText(std::int32_t country, std::string_view key,

@@ -23,6 +23,8 @@
 
 namespace zmk {
 
+inline constexpr std::string_view nativeSystemErrorText = "no system text for this code in the native build";
+
 class PosixPlatform final : public Platform {
 public:
     PosixPlatform();
@@ -40,6 +42,11 @@ public:
                   std::string_view value) override;
     char decimalSeparator() override;
     std::int32_t createObject(const Guid& clsid, const Guid& iid, void** object) override;
+    // No system message table natively: one fixed text for every HRESULT.
+    std::string systemErrorText(std::int32_t hresult) override;
+    // Latin-1: the native build has no system code page.
+    std::u16string toWideText(std::string_view text) override;
+    std::string fromWideText(std::u16string_view text) override;
     std::string languageText(std::int32_t country, std::string_view key,
                              std::string_view defaultText) override;
 

@@ -120,6 +120,42 @@ public:
                                 CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 reinterpret_cast<const GUID&>(iid), object);
     }
+    std::string systemErrorText(std::int32_t hresult) override {
+        char* buffer = nullptr;
+        const DWORD n = FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(hresult), 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+        std::string text = n > 0 && buffer != nullptr ? std::string(buffer, n) : std::string();
+        if (buffer != nullptr)
+            LocalFree(buffer);
+        // The system's texts end with a line end (and often a full stop before it): one line is wanted.
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        return text.empty() ? std::string("no system text for this code") : text;
+    }
+    std::u16string toWideText(std::string_view text) override {
+        if (text.empty())
+            return {};
+        const int size = static_cast<int>(text.size());
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+        if (n <= 0)
+            return {};
+        std::u16string wide(static_cast<std::size_t>(n), u'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), size, reinterpret_cast<wchar_t*>(wide.data()), n);
+        return wide;
+    }
+    std::string fromWideText(std::u16string_view text) override {
+        if (text.empty())
+            return {};
+        const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+        const int size = static_cast<int>(text.size());
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, size, nullptr, 0, "?", nullptr);
+        if (n <= 0)
+            return {};
+        std::string narrow(static_cast<std::size_t>(n), '\0');
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, size, narrow.data(), n, "?", nullptr);
+        return narrow;
+    }
     std::string languageText(std::int32_t country, std::string_view key,
                              std::string_view defaultText) override {
         const char* text =

@@ -278,6 +278,9 @@ public:
             *object = nullptr;
         return static_cast<std::int32_t>(0x80040154u);
     }
+    std::string systemErrorText(std::int32_t) override { return {}; }
+    std::u16string toWideText(std::string_view) override { return {}; }
+    std::string fromWideText(std::u16string_view) override { return {}; }
     std::string languageText(std::int32_t, std::string_view, std::string_view defaultText) override {
         return std::string(defaultText);
     }

@@ -61,9 +61,14 @@ bool loadSim(void* module, Sim& sim) {
            resolve(module, "UccSim_GetCall", sim.getCall) &&
            resolve(module, "UccSim_LiveCount", sim.liveCount) &&
            resolve(module, "UccSim_UseMachineModel", sim.useMachineModel) &&
+           resolve(module, "UccSim_LoadConfigFile", sim.loadConfigFile) &&
+           resolve(module, "UccSim_LastError", sim.lastError) &&
            resolve(module, "UccSim_AdvanceClock", sim.advanceClock) &&
            resolve(module, "UccSim_TouchCount", sim.touchCount) &&
-           resolve(module, "UccSim_GetTouch", sim.getTouch);
+           resolve(module, "UccSim_GetTouch", sim.getTouch) &&
+           resolve(module, "UccSim_QueueResult", sim.queueResult) &&
+           resolve(module, "UccSim_InjectFault", sim.injectFault) &&
+           resolve(module, "UccSim_ClearFault", sim.clearFault);
 }
 
 #if !defined(_WIN32)

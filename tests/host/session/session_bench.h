@@ -36,9 +36,14 @@ struct Sim {
     decltype(&UccSim_GetCall) getCall = nullptr;
     decltype(&UccSim_LiveCount) liveCount = nullptr;
     decltype(&UccSim_UseMachineModel) useMachineModel = nullptr;
+    decltype(&UccSim_LoadConfigFile) loadConfigFile = nullptr;
+    decltype(&UccSim_LastError) lastError = nullptr;
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
+    decltype(&UccSim_QueueResult) queueResult = nullptr;
+    decltype(&UccSim_InjectFault) injectFault = nullptr;
+    decltype(&UccSim_ClearFault) clearFault = nullptr;
 
     // The recorded calls from index `from` on, "Class.operation(args)". (Reading a call costs as much as
     // the whole record holds, so tests with many calls read from an index taken just before.)
