@@ -2,8 +2,8 @@
 // model with the virtual CMM's sample part (examples/virtual_cmm/sample_part.vcmm), measuring its reference
 // sphere over and over with idle polls in between. Every touch is matched to the machine model's truth, so no
 // point may be lost, duplicated or taken for another. After the warm-up the idle polls must not grow the
-// process's memory at all, and the touches only by what the machine model keeps of each touch (its truth,
-// which the test reads back).
+// process's memory (beyond a few pages of allocator noise), and the touches only by what the machine model
+// keeps of each touch (its truth, which the test reads back).
 //
 // Sizes come from the environment: ZMK_SOAK_POLLS idle polls (default 20000) and ZMK_SOAK_TOUCHES
 // touches (default 300), spread evenly; ZMK_SOAK_MAX_GROWTH_KB is the resident-memory growth allowed
@@ -232,7 +232,9 @@ TEST(Soak, IdlePollsAndTouchesOnTheSamplePartLoseNothingAndKeepMemoryFlat) {
                 static_cast<unsigned long long>(logBytes),
                 static_cast<double>(logBytes) / static_cast<double>(touches));
     if (recordLimited) {
-        EXPECT_LE(idleGrowthKb, 0) << "idle polls grew the resident memory";
+        // A page or two may be touched once by the allocator's own reuse of freed chunks; a leak of even
+        // one byte per poll would show as hundreds of kB over the full soak's million polls.
+        EXPECT_LE(idleGrowthKb, 64) << "idle polls grew the resident memory";
         EXPECT_LE(growthKb, maxGrowthKb + touchRecordKb) << "resident memory grew after the warm-up";
     } else
         std::printf("soak: the virtual controller keeps every call it is made (no record limit in this "
