@@ -20,8 +20,8 @@
 #include "dmis/parser.h"
 #include "report/reports.h"
 #include "session/session.h"
+#include "session/virtual_cmm.h"
 #include "session_machine/session_machine.h"
-#include "virtual_cmm.h"
 
 #include <algorithm>
 #include <cctype>
@@ -100,13 +100,13 @@ struct TruthComparison {
 };
 
 TruthComparison compareWithTruth(const std::vector<zmkhost::ReceivedTouch>& received,
-                                 const vav1host::VirtualCmm& cmm, const zmkhost::Vec3& resolution) {
+                                 const zmkhost::VirtualCmm& cmm, const zmkhost::Vec3& resolution) {
     TruthComparison result;
     const std::int32_t touches = cmm.touchCount();
     for (std::size_t i = 0; i < received.size(); ++i) {
         const auto truth = static_cast<std::int32_t>(i) < touches
                                ? cmm.touch(static_cast<std::int32_t>(i))
-                               : std::optional<vav1host::VirtualCmm::TouchTruth>();
+                               : std::optional<zmkhost::VirtualCmm::TouchTruth>();
         if (!truth) {
             ++result.missing;
             continue;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         std::printf("cannot read the configuration %s\n", line->config.c_str());
         return 2;
     }
-    auto cmm = vav1host::loadVirtualCmm(simPath, problem);
+    auto cmm = zmkhost::loadVirtualCmm(simPath, problem);
     if (!cmm) {
         std::printf("%s\n", problem.c_str());
         return 2;
@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
     options.driverPath = driverPath;
     options.boxPolicy = zmkhost::answerSafely();
     options.log = [](const std::string& text) { std::printf("  session: %s\n", text.c_str()); };
-    if (!vav1host::usesRealClock(config))
-        options.clock = std::make_shared<vav1host::VirtualClock>(*cmm);
+    if (!zmkhost::usesRealClock(config))
+        options.clock = std::make_shared<zmkhost::VirtualClock>(*cmm);
     options.speed = 50.0;
     options.acceleration = 500.0;
     options.moveTimeoutMs = 120000;

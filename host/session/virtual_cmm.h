@@ -1,9 +1,10 @@
 #pragma once
-// The virtual controller as vav1host sees it from outside the driver: its scripting interface, resolved
-// from the very module the driver creates its server objects from (so the machine model configured here
-// is the one the driver moves), and a clock that moves the model's time instead of sleeping.
+// The virtual controller as a host sees it from outside the driver: its scripting interface, resolved
+// from the very module the driver creates its server objects from (ucc_sim.dll / libucc_sim.so, so the
+// machine model configured here is the one the driver moves), and a clock that moves the model's time
+// instead of sleeping.
 
-#include "session/clock.h"
+#include "clock.h"
 #include "ucc_sim_api.h"
 
 #include <array>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace vav1host {
+namespace zmkhost {
 
 struct VirtualCmm {
     decltype(&UccSim_Reset) reset = nullptr;
@@ -21,6 +22,8 @@ struct VirtualCmm {
     decltype(&UccSim_AdvanceClock) advanceClock = nullptr;
     decltype(&UccSim_TouchCount) touchCount = nullptr;
     decltype(&UccSim_GetTouch) getTouch = nullptr;
+    // Null for a module that records every call without a limit.
+    decltype(&UccSim_SetRecordLimit) setRecordLimit = nullptr;
 
     // Truth of touch `index` (0 first): the tip centre the model latched, and the surface point.
     struct TouchTruth {
@@ -37,7 +40,7 @@ struct VirtualCmm {
 std::optional<VirtualCmm> loadVirtualCmm(const std::string& path, std::string& problem);
 
 // Session time that runs on the machine model's manual clock: a pause moves the model on by as much.
-class VirtualClock final : public zmkhost::Clock {
+class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(const VirtualCmm& cmm) : cmm_(cmm) {}
     std::uint64_t nowMs() override { return now_; }
@@ -51,4 +54,4 @@ private:
 // True when the configuration text asks for the model's real clock ("clock real").
 bool usesRealClock(const std::string& configText);
 
-} // namespace vav1host
+} // namespace zmkhost

@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace vav1host {
+namespace zmkhost {
 
 namespace {
 
@@ -47,6 +47,8 @@ std::optional<VirtualCmm> loadVirtualCmm(const std::string& path, std::string& p
         !resolve(module, "UccSim_TouchCount", cmm.touchCount, problem) ||
         !resolve(module, "UccSim_GetTouch", cmm.getTouch, problem))
         return std::nullopt;
+    std::string optional;
+    resolve(module, "UccSim_SetRecordLimit", cmm.setRecordLimit, optional);
     return cmm;
 }
 
@@ -85,4 +87,4 @@ bool usesRealClock(const std::string& configText) {
     return real;
 }
 
-} // namespace vav1host
+} // namespace zmkhost
